@@ -1,0 +1,594 @@
+#include "unrar/Rar15Decoder.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kWinSize = 0x10000;
+constexpr uint32_t kWinMask = kWinSize - 1;
+constexpr uint32_t kInSize = 8192;
+// Zero bytes kept after the last delivered byte: a code near the end may be peeked at
+// (a step reads at most 6 bytes, a peek 4 bytes from its position), only not consumed.
+constexpr uint32_t kInPad = 16;
+// Unread bytes guaranteed at the start of a step until the input ends.
+constexpr uint32_t kInMargin = 32;
+// One step adds at most 266 bytes, so flushing at 32 KiB never lets the write position
+// overtake data not yet handed to the owner.
+constexpr uint64_t kFlushAt = 0x8000;
+constexpr uint32_t kProgressSteps = 500;
+
+// ---------------------------------------------------------------------------------------
+// Fixed prefix codes. Each is given twice: as limits/bases (what the decoder uses) and as
+// the number of codes per length (the canonical form), and the two are checked against
+// each other at compile time.
+
+struct tCodeDef {
+  uint32_t start;               // shortest code length
+  std::array<uint16_t, 12> lim; // left-aligned end of each length, padded with 0xFFFF
+  std::array<uint16_t, 13> base;  // first symbol of each length
+  std::array<uint16_t, 13> count; // number of codes of each length
+  uint32_t symbols;
+};
+
+constexpr tCodeDef kL1Def{2,
+                          {0x8000, 0xA000, 0xC000, 0xD000, 0xE000, 0xEA00, 0xEE00, 0xF000,
+                           0xF200, 0xF200, 0xFFFF, 0xFFFF},
+                          {0, 0, 0, 2, 3, 5, 7, 11, 16, 20, 24, 32, 32},
+                          {0, 0, 2, 1, 2, 2, 4, 5, 4, 4, 8, 0, 224},
+                          256};
+constexpr tCodeDef kL2Def{3,
+                          {0xA000, 0xC000, 0xD000, 0xE000, 0xEA00, 0xEE00, 0xF000, 0xF200,
+                           0xF240, 0xFFFF, 0xFFFF, 0xFFFF},
+                          {0, 0, 0, 0, 5, 7, 9, 13, 18, 22, 26, 34, 36},
+                          {0, 0, 0, 5, 2, 2, 4, 5, 4, 4, 8, 2, 220},
+                          256};
+constexpr tCodeDef kH0Def{4,
+                          {0x8000, 0xC000, 0xE000, 0xF200, 0xF200, 0xF200, 0xF200, 0xF200,
+                           0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+                          {0, 0, 0, 0, 0, 8, 16, 24, 33, 33, 33, 33, 33},
+                          {0, 0, 0, 0, 8, 8, 8, 9, 0, 0, 0, 0, 224},
+                          257};
+constexpr tCodeDef kH1Def{5,
+                          {0x2000, 0xC000, 0xE000, 0xF000, 0xF200, 0xF200, 0xF7E0, 0xFFFF,
+                           0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+                          {0, 0, 0, 0, 0, 0, 4, 44, 60, 76, 80, 80, 127},
+                          {0, 0, 0, 0, 0, 4, 40, 16, 16, 4, 0, 47, 130},
+                          257};
+constexpr tCodeDef kH2Def{5,
+                          {0x1000, 0x2400, 0x8000, 0xC000, 0xFA00, 0xFFFF, 0xFFFF, 0xFFFF,
+                           0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+                          {0, 0, 0, 0, 0, 0, 2, 7, 53, 117, 233, 0, 0},
+                          {0, 0, 0, 0, 0, 2, 5, 46, 64, 116, 24, 0, 0},
+                          257};
+constexpr tCodeDef kH3Def{6,
+                          {0x0800, 0x2400, 0xEE00, 0xFE80, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                           0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+                          {0, 0, 0, 0, 0, 0, 0, 2, 16, 218, 251, 0, 0},
+                          {0, 0, 0, 0, 0, 0, 2, 14, 202, 33, 6, 0, 0},
+                          257};
+constexpr tCodeDef kH4Def{8,
+                          {0xFF00, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                           0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+                          {0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0},
+                          {0, 0, 0, 0, 0, 0, 0, 0, 255, 2, 0, 0, 0},
+                          257};
+
+// Lookup form: the top 12 bits of a peek give the code length n, and the symbol is
+// (peek >> (16 - n)) - off[n]. One byte per slot keeps the tables at 4 KiB each.
+struct tCode {
+  std::array<uint8_t, 4096> len{};
+  std::array<int32_t, 13> off{};
+};
+
+constexpr tCode MakeCode(const tCodeDef& d) {
+  tCode c{};
+  for (uint32_t x = 0; x < 4096; ++x) {
+    const uint32_t v = x << 4;
+    uint32_t i = 0;
+    uint32_t n = d.start;
+    while (d.lim[i] <= v) {  // ends on a 0xFFFF limit since v <= 0xFFF0
+      ++i;
+      ++n;
+    }
+    c.len[x] = uint8_t(n);
+    const uint32_t lower = i == 0 ? 0 : d.lim[i - 1];
+    c.off[n] = int32_t(lower >> (16 - n)) - int32_t(d.base[n]);
+  }
+  return c;
+}
+
+// True when the lookup form assigns every 12-bit pattern the symbol and length that the
+// canonical code built from the per-length counts gives it.
+constexpr bool AgreesWithCounts(const tCodeDef& d, const tCode& c) {
+  uint32_t code = 0;
+  uint32_t sym = 0;
+  for (uint32_t n = 1; n <= 12; ++n) {
+    for (uint32_t k = 0; k < d.count[n]; ++k, ++code, ++sym) {
+      const uint32_t first = code << (12 - n);
+      const uint32_t last = (code + 1) << (12 - n);
+      for (uint32_t x = first; x < last; ++x) {
+        if (x >= 4096 || c.len[x] != n) return false;
+        if (int32_t((x << 4) >> (16 - n)) - c.off[n] != int32_t(sym)) return false;
+      }
+    }
+    code <<= 1;
+  }
+  return sym == d.symbols && code == (4096u << 1);  // complete: every pattern is used
+}
+
+constexpr tCode kL1 = MakeCode(kL1Def);
+constexpr tCode kL2 = MakeCode(kL2Def);
+constexpr tCode kH0 = MakeCode(kH0Def);
+constexpr tCode kH1 = MakeCode(kH1Def);
+constexpr tCode kH2 = MakeCode(kH2Def);
+constexpr tCode kH3 = MakeCode(kH3Def);
+constexpr tCode kH4 = MakeCode(kH4Def);
+static_assert(AgreesWithCounts(kL1Def, kL1));
+static_assert(AgreesWithCounts(kL2Def, kL2));
+static_assert(AgreesWithCounts(kH0Def, kH0));
+static_assert(AgreesWithCounts(kH1Def, kH1));
+static_assert(AgreesWithCounts(kH2Def, kH2));
+static_assert(AgreesWithCounts(kH3Def, kH3));
+static_assert(AgreesWithCounts(kH4Def, kH4));
+
+// Short-match selectors: four small codes (table A/B, normal/alternative), searched in
+// symbol order. Lookup by the next 8 bits gives symbol | length << 4.
+using tSelectorTable = std::array<uint8_t, 256>;
+
+constexpr std::array<tSelectorTable, 4> MakeSelectors() {
+  constexpr uint8_t kPatA[15] = {0x00, 0xA0, 0xD0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE,
+                                 0xFF, 0xC0, 0x80, 0x90, 0x98, 0x9C, 0xB0};
+  constexpr uint8_t kLenA[15] = {1, 3, 4, 4, 5, 6, 7, 8, 8, 4, 4, 5, 6, 6, 4};
+  constexpr uint8_t kPatB[15] = {0x00, 0x40, 0x60, 0xA0, 0xD0, 0xE0, 0xF0, 0xF8,
+                                 0xFC, 0xC0, 0x80, 0x90, 0x98, 0x9C, 0xB0};
+  constexpr uint8_t kLenB[15] = {2, 3, 3, 3, 4, 4, 5, 6, 6, 4, 4, 5, 6, 6, 4};
+  std::array<tSelectorTable, 4> t{};
+  for (uint32_t variant = 0; variant < 4; ++variant) {
+    const bool tableB = variant >= 2;
+    const uint32_t alt = variant & 1;
+    const uint8_t* pat = tableB ? kPatB : kPatA;
+    const uint8_t* lens = tableB ? kLenB : kLenA;
+    const uint32_t special = tableB ? 3 : 1;  // the symbol whose length grows in the alternative
+    for (uint32_t x = 0; x < 256; ++x) {
+      t[variant][x] = 0xFF;
+      for (uint32_t s = 0; s < 15; ++s) {
+        const uint32_t len = s == special ? 3 + alt : lens[s];
+        if ((x >> (8 - len)) == uint32_t(pat[s] >> (8 - len))) {
+          t[variant][x] = uint8_t(s | len << 4);
+          break;
+        }
+      }
+    }
+  }
+  return t;
+}
+
+constexpr std::array<tSelectorTable, 4> kSelectors = MakeSelectors();
+
+constexpr bool SelectorsComplete() {
+  for (const auto& t : kSelectors)
+    for (uint8_t e : t)
+      if (e == 0xFF) return false;
+  return true;
+}
+static_assert(SelectorsComplete());
+
+// ---------------------------------------------------------------------------------------
+// Self-organising tables: high byte = value, low byte = usage counter; sorted by counter,
+// next[c] = first position of counter group c.
+
+void Rescale(uint16_t* tab, uint8_t* next) {
+  for (uint32_t i = 0; i < 256; ++i) tab[i] = uint16_t((tab[i] & 0xFF00) | (7 - (i >> 5)));
+  std::memset(next, 0, 256);
+  for (uint32_t c = 0; c < 7; ++c) next[c] = uint8_t((7 - c) * 32);
+}
+
+// Uses entry p: moves it to the front of its counter group with the counter raised by one.
+// Returns its value.
+inline uint32_t Bump(uint16_t* tab, uint8_t* next, uint32_t p, uint32_t limit) {
+  for (;;) {
+    const uint32_t e = tab[p];
+    const uint32_t c = e & 0xFF;
+    if (c + 1 > limit) [[unlikely]] {
+      Rescale(tab, next);
+      continue;
+    }
+    const uint32_t q = next[c];
+    next[c] = uint8_t(q + 1);
+    tab[p] = tab[q];
+    tab[q] = uint16_t(e + 1);
+    return e >> 8;
+  }
+}
+
+inline const tCode& LiteralCode(uint32_t litAvg) {
+  if (litAvg > 0x75FF) return kH4;
+  if (litAvg > 0x5DFF) return kH3;
+  if (litAvg > 0x35FF) return kH2;
+  if (litAvg > 0x0DFF) return kH1;
+  return kH0;
+}
+
+inline const tCode& DistanceCode(uint32_t lzAvg) {
+  if (lzAvg > 0x28FF) return kH2;
+  if (lzAvg > 0x06FF) return kH1;
+  return kH0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+struct tRar15Decoder::tWork {
+  // Scalar part of the adaptive model; copied into a local for the decoding loop so the
+  // compiler can keep it in registers (window stores would otherwise alias it).
+  struct tModel {
+    uint32_t wpos;
+    uint32_t hist;  // valid history bytes, at most 65536
+    uint32_t litAvg, lzAvg, shortAvg, longAvg, closeAvg;
+    uint32_t litWeight, matchWeight;
+    uint32_t litRun;
+    uint32_t altShort;
+    uint32_t farLimit;
+    uint32_t ring[4];
+    uint32_t ringPos;
+    uint32_t lastDist, lastLen;
+  };
+
+  uint8_t win[kWinSize];
+  uint16_t litTab[256], lzTab[256], flagTab[256];
+  uint8_t litNext[256], lzNext[256], flagNext[256];
+  uint8_t nearList[256];
+  tModel model;
+  bool broken;  // the last entry failed: the solid state is not usable
+  uint8_t in[kInSize + kInPad];
+
+  void Fresh();
+  int Decode(tRar15Io& io, uint64_t unpackedSize);
+};
+
+void tRar15Decoder::tWork::Fresh() {
+  // The window is not cleared: nothing before `hist` is ever read.
+  for (uint32_t i = 0; i < 256; ++i) {
+    litTab[i] = uint16_t(i << 8);
+    lzTab[i] = uint16_t(i << 8);
+    flagTab[i] = uint16_t(((256 - i) & 0xFF) << 8);
+    nearList[i] = uint8_t(i);
+  }
+  std::memset(litNext, 0, sizeof litNext);
+  std::memset(flagNext, 0, sizeof flagNext);
+  Rescale(lzTab, lzNext);
+  model = tModel{};
+  model.litAvg = 0x3500;
+  model.litWeight = 0x80;
+  model.matchWeight = 0x80;
+  model.farLimit = 0x2001;
+  broken = false;
+}
+
+int tRar15Decoder::tWork::Decode(tRar15Io& io, uint64_t owed) {
+  tModel m = model;
+
+  // Bit input: bitPos counts bits from in[0]; dataEnd bytes of in[] are valid.
+  uint32_t bitPos = 0;
+  uint32_t dataEnd = 0;
+  bool endSeen = false;
+  uint32_t slowAt = 0;  // from this bit position on, a step first needs the slow checks
+
+  uint32_t flagByte = 0;
+  uint32_t flagLeft = 0;
+  bool rawMode = false;
+  uint32_t repeats = 0;
+
+  uint32_t pending = m.wpos;  // first window byte not yet written
+  uint64_t owedAtFlush = owed;
+  uint64_t flushMark = owed > kFlushAt ? owed - kFlushAt : 0;
+  uint32_t stepsLeft = kProgressSteps;
+
+  auto peek16 = [&]() -> uint32_t {
+    const uint8_t* q = in + (bitPos >> 3);
+    const uint32_t x = uint32_t(q[0]) << 24 | uint32_t(q[1]) << 16 | uint32_t(q[2]) << 8 | q[3];
+    return (x << (bitPos & 7)) >> 16;
+  };
+  auto getbits = [&](uint32_t n) -> uint32_t {
+    const uint32_t v = peek16() >> (16 - n);
+    bitPos += n;
+    return v;
+  };
+  auto decode = [&](const tCode& c) -> uint32_t {
+    const uint32_t v = peek16();
+    const uint32_t n = c.len[v >> 4];
+    bitPos += n;
+    return uint32_t(int32_t(v >> (16 - n)) - c.off[n]);
+  };
+
+  auto refill = [&]() -> bool {
+    const uint32_t used = bitPos >> 3;
+    if (used > dataEnd) return false;
+    if (used > 0) {
+      std::memmove(in, in + used, dataEnd - used);
+      dataEnd -= used;
+      bitPos &= 7;
+    }
+    while (!endSeen && dataEnd < kInMargin) {
+      const int32_t room = int32_t(kInSize - dataEnd);
+      const int32_t got = io.ReadPacked(in + dataEnd, room);
+      if (got < 0 || got > room) return false;
+      if (got == 0) {
+        endSeen = true;
+        std::memset(in + dataEnd, 0, kInPad);
+      } else {
+        dataEnd += uint32_t(got);
+      }
+    }
+    return true;
+  };
+
+  auto flush = [&]() -> bool {
+    uint32_t count = uint32_t(owedAtFlush - owed);
+    while (count > 0) {
+      const uint32_t piece = count < kWinSize - pending ? count : kWinSize - pending;
+      if (io.WriteUnpacked(win + pending, int32_t(piece)) != int32_t(piece)) return false;
+      pending = (pending + piece) & kWinMask;
+      count -= piece;
+    }
+    owedAtFlush = owed;
+    flushMark = owed > kFlushAt ? owed - kFlushAt : 0;
+    return true;
+  };
+
+  auto emitLiteral = [&](uint32_t place) {
+    m.litAvg += place;
+    m.litAvg -= m.litAvg >> 8;
+    m.litWeight += 16;
+    if (m.litWeight > 0xFF) {
+      m.litWeight = 0x90;
+      m.matchWeight >>= 1;
+    }
+    win[m.wpos] = uint8_t(Bump(litTab, litNext, place, 0xA1));
+    m.wpos = (m.wpos + 1) & kWinMask;
+    m.hist += m.hist < kWinSize;
+    --owed;
+  };
+
+  auto copy = [&](uint32_t dist, uint32_t len) -> bool {
+    if (len == 0) return true;
+    if (dist == 0 || dist > m.hist || len > owed) return false;
+    uint32_t src = (m.wpos - dist) & kWinMask;
+    if (m.wpos + len <= kWinSize && src + len <= kWinSize) {
+      uint8_t* d = win + m.wpos;
+      const uint8_t* s = win + src;
+      if (dist >= len && len > 16) {
+        std::memmove(d, s, len);  // source not yet overwritten: same as a forward copy
+      } else {
+        for (uint32_t i = 0; i < len; ++i) d[i] = s[i];
+      }
+      m.wpos = (m.wpos + len) & kWinMask;
+    } else {
+      for (uint32_t i = 0; i < len; ++i) {
+        win[m.wpos] = win[src];
+        m.wpos = (m.wpos + 1) & kWinMask;
+        src = (src + 1) & kWinMask;
+      }
+    }
+    m.hist = m.hist + len < kWinSize ? m.hist + len : kWinSize;
+    owed -= len;
+    return true;
+  };
+
+  auto push = [&](uint32_t dist) {
+    m.ring[m.ringPos] = dist;
+    m.ringPos = (m.ringPos + 1) & 3;
+  };
+
+  // 0 or 1; -1 when the flag byte decodes to the invalid position 256.
+  auto flagBit = [&]() -> int {
+    if (flagLeft == 0) {
+      const uint32_t p = decode(kH2);
+      if (p > 255) return -1;
+      flagByte = Bump(flagTab, flagNext, p, 0xFF);
+      flagLeft = 8;
+    }
+    --flagLeft;
+    const int bit = int(flagByte >> 7) & 1;
+    flagByte = (flagByte << 1) & 0xFF;
+    return bit;
+  };
+
+  auto shortMatch = [&]() -> bool {
+    m.litRun = 0;
+    if (repeats == 2) {
+      if (getbits(1) == 1) return copy(m.lastDist, m.lastLen);
+      repeats = 0;
+    }
+    const uint32_t variant = (m.shortAvg < 37 ? 0 : 2) + m.altShort;
+    const uint32_t e = kSelectors[variant][peek16() >> 8];
+    bitPos += e >> 4;
+    const uint32_t s = e & 0x0F;
+
+    if (s == 9) {
+      ++repeats;
+      return copy(m.lastDist, m.lastLen);
+    }
+    if (s == 14) {
+      repeats = 0;
+      const uint32_t len = decode(kL2) + 5;
+      const uint32_t dist = getbits(15) | 0x8000;
+      m.lastDist = dist;
+      m.lastLen = len;
+      return copy(dist, len);
+    }
+    if (s >= 10) {
+      repeats = 0;
+      const uint32_t dist = m.ring[(m.ringPos - (s - 9)) & 3];
+      uint32_t len = decode(kL1) + 2;
+      if (len == 257 && s == 10) {
+        m.altShort ^= 1;
+        return true;
+      }
+      if (dist > 256) ++len;
+      if (dist >= m.farLimit) ++len;
+      push(dist);
+      m.lastDist = dist;
+      m.lastLen = len;
+      return copy(dist, len);
+    }
+    repeats = 0;
+    m.shortAvg += s;
+    m.shortAvg -= m.shortAvg >> 4;
+    const uint32_t p = decode(kH2) & 0xFF;
+    const uint32_t near = nearList[p];
+    if (p > 0) {  // the used distance moves up one place
+      nearList[p] = nearList[p - 1];
+      nearList[p - 1] = uint8_t(near);
+    }
+    const uint32_t dist = near + 1;
+    const uint32_t len = s + 2;
+    push(dist);
+    m.lastDist = dist;
+    m.lastLen = len;
+    return copy(dist, len);
+  };
+
+  auto longMatch = [&]() -> bool {
+    m.litRun = 0;
+    m.matchWeight += 16;
+    if (m.matchWeight > 0xFF) {
+      m.matchWeight = 0x90;
+      m.litWeight >>= 1;
+    }
+    const uint32_t oldLongAvg = m.longAvg;
+    uint32_t raw;
+    if (m.longAvg >= 122) {
+      raw = decode(kL2);
+    } else if (m.longAvg >= 64) {
+      raw = decode(kL1);
+    } else {
+      const uint32_t x = peek16();
+      if (x < 0x100) {  // eight zero bits, then the value in 8 bits
+        raw = x;
+        bitPos += 16;
+      } else {  // unary: leading zeros, then a one
+        raw = uint32_t(std::countl_zero(uint16_t(x)));
+        bitPos += raw + 1;
+      }
+    }
+    m.longAvg += raw;
+    m.longAvg -= m.longAvg >> 5;
+
+    const uint32_t p = decode(DistanceCode(m.lzAvg));
+    m.lzAvg += p;  // 256 included, unmasked
+    m.lzAvg -= m.lzAvg >> 8;
+    const uint32_t high = Bump(lzTab, lzNext, p & 0xFF, 0xFF);
+    const uint32_t dist = (high << 7) | getbits(7);
+
+    const uint32_t oldCloseAvg = m.closeAvg;
+    if (raw != 1 && raw != 4) {
+      if (raw == 0 && dist <= m.farLimit) {
+        ++m.closeAvg;
+        m.closeAvg -= m.closeAvg >> 8;
+      } else if (m.closeAvg > 0) {
+        --m.closeAvg;
+      }
+    }
+
+    uint32_t len = raw + 3;
+    if (dist >= m.farLimit) ++len;
+    if (dist <= 256) len += 8;
+
+    m.farLimit = (oldCloseAvg > 0xB0 || (m.litAvg >= 0x2A00 && oldLongAvg < 0x40)) ? 0x7F00 : 0x2001;
+
+    push(dist);
+    m.lastDist = dist;
+    m.lastLen = len;
+    return copy(dist, len);
+  };
+
+  while (owed > 0) {
+    if (bitPos >= slowAt || owed <= flushMark || stepsLeft == 0) [[unlikely]] {
+      if (stepsLeft == 0) {
+        io.DecodeProgress();
+        stepsLeft = kProgressSteps;
+      }
+      if (owed <= flushMark && !flush()) return -1;
+      if (bitPos >= slowAt) {
+        if (!endSeen && !refill()) return -1;
+        if (endSeen) {
+          if (bitPos > dataEnd * 8) return -1;  // ran past the packed data
+          slowAt = dataEnd * 8 + 1;
+        } else {
+          slowAt = dataEnd > kInMargin ? (dataEnd - kInMargin) * 8 : 0;
+        }
+      }
+    }
+    --stepsLeft;
+
+    if (rawMode) {
+      const uint32_t v = decode(LiteralCode(m.litAvg));
+      if (v != 0) {
+        emitLiteral(v - 1);  // 256 gives place 255
+        continue;
+      }
+      if (getbits(1) == 1) {  // leave raw mode
+        rawMode = false;
+        m.litRun = 0;
+        continue;
+      }
+      const uint32_t len = getbits(1) == 1 ? 4 : 3;
+      const uint32_t d = decode(kH2);
+      const uint32_t dist = (d << 5) | getbits(5);
+      if (!copy(dist, len)) return -1;
+      continue;
+    }
+
+    // Flag prefix: 1 / 01 name literal and long match (the heavier one gets the single
+    // bit, literals on a tie), 00 a short match.
+    int bit = flagBit();
+    if (bit < 0) return -1;
+    bool literal;
+    if (bit == 1) {
+      literal = m.matchWeight <= m.litWeight;
+    } else {
+      bit = flagBit();
+      if (bit < 0) return -1;
+      if (bit == 0) {
+        if (!shortMatch()) return -1;
+        continue;
+      }
+      literal = m.matchWeight > m.litWeight;
+    }
+
+    if (literal) {
+      const uint32_t place = decode(LiteralCode(m.litAvg)) & 0xFF;  // 256 is place 0
+      if (m.litRun >= 16 && flagLeft == 0) rawMode = true;  // from the next step on
+      ++m.litRun;
+      emitLiteral(place);
+    } else if (!longMatch()) {
+      return -1;
+    }
+  }
+  if (bitPos > dataEnd * 8) return -1;  // the last step ran past the packed data
+  if (!flush()) return -1;
+  model = m;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+
+// make_unique value-initialises the work area, so the window starts zeroed.
+tRar15Decoder::tRar15Decoder() : work_(std::make_unique<tWork>()) { work_->Fresh(); }
+
+tRar15Decoder::~tRar15Decoder() = default;
+
+int tRar15Decoder::DecodeEntry(tRar15Io& io, uint64_t unpackedSize, bool continueSolid) {
+  tWork& w = *work_;
+  if (!continueSolid) w.Fresh();
+  if (unpackedSize == 0) return 0;  // nothing to produce; the state is left as it is
+  if (w.broken) return -1;          // a failed entry leaves no usable solid state
+  w.broken = true;
+  const int rc = w.Decode(io, unpackedSize);
+  w.broken = rc != 0;
+  return rc;
+}
