@@ -1,0 +1,49 @@
+#pragma once
+// Failures of the installer, each carrying a message for the user.
+
+#include <stdexcept>
+#include <string>
+
+class eInstallError : public std::runtime_error {
+ public:
+  explicit eInstallError(const std::string& message) : std::runtime_error(message) {}
+  std::string Message() const { return what(); }
+};
+
+// Errors in install.dat and in placing nodes by identifier.
+class eInstDatError : public eInstallError {
+ public:
+  using eInstallError::eInstallError;
+};
+
+// A parameter value the user entered is rejected; the wizard asks again.
+class eParamError : public eInstallError {
+ public:
+  explicit eParamError(const std::string& message, int helpContext = 0)
+      : eInstallError(message), HelpContext(helpContext) {}
+  int HelpContext;
+};
+
+// A rejection the wizard repeats without showing a message.
+class eSilentParamError : public eParamError {
+ public:
+  using eParamError::eParamError;
+};
+
+// This node failed; the run goes on.
+class eChildError : public eInstallError {
+ public:
+  using eInstallError::eInstallError;
+};
+
+// The installation cannot go on.
+class eCriticalError : public eInstallError {
+ public:
+  using eInstallError::eInstallError;
+};
+
+// A file the installer needs could not be opened or read; the message names it.
+class eIoError : public eInstallError {
+ public:
+  using eInstallError::eInstallError;
+};

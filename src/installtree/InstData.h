@@ -1,0 +1,165 @@
+#pragma once
+// The installation tree: groups (components the user ticks) and leaves (the actions), with
+// the selection model on top. Every operation that differs per node kind is virtual.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum tSelectState : uint8_t { ssYes = 0, ssNo = 1, ssPart = 2, ssMandatory = 3, ssHidden = 4 };
+
+using tSelectStateSet = uint8_t;  // one bit per tSelectState ordinal
+constexpr tSelectStateSet StateBit(tSelectState s) { return tSelectStateSet(1u << s); }
+constexpr tSelectStateSet kSelectable = StateBit(ssYes) | StateBit(ssNo);
+constexpr tSelectStateSet kVisible = kSelectable | StateBit(ssMandatory);
+constexpr tSelectStateSet kAllStates = kVisible | StateBit(ssHidden);
+inline bool InSet(tSelectState s, tSelectStateSet set) { return (set & StateBit(s)) != 0; }
+
+// Identifier: the parent's identifier plus one character; at most 10 characters.
+using tNodeId = std::string;
+constexpr std::size_t kMaxIdLength = 10;
+
+// Marker shown between the brackets of a component row.
+char TagStateChar(tSelectState s);
+
+class tInstData;
+class tInstDataParent;
+using tParamList = std::vector<tInstData*>;  // not owning
+
+class tInstData {
+ public:
+  // Reads the state letter and the title from `rest` (consumed field by field).
+  tInstData(std::string& rest, const tNodeId& id);
+  virtual ~tInstData();
+  tInstData(const tInstData&) = delete;
+  tInstData& operator=(const tInstData&) = delete;
+
+  // Selection.
+  virtual tSelectState GetState() const = 0;
+  virtual void SetState(tSelectState s) = 0;
+  // Parameters (only nodes that put themselves into a parameter list answer these).
+  virtual std::string GetParamValue() const;
+  virtual void SetParamValue(const std::string& value);
+  virtual std::string GetParamPrompt() const;
+  // Selection walks.
+  virtual void SelectAvailable();
+  virtual void SelectFree();
+  virtual void TagAll();
+  // Counting.
+  virtual int CountTagged(tSelectStateSet set) const = 0;
+  virtual int CountChildren(tSelectStateSet set) const;
+  virtual int CountItems(tSelectStateSet set) const = 0;
+  // False when the node cannot be installed; a group releases such children.
+  virtual bool Prune();
+  virtual int32_t SizeKiB() const = 0;
+  virtual bool IsAvailable() const;
+  // Rejects the parameter value with eParamError.
+  virtual void CheckParam();
+  virtual void CollectParams(tParamList& list);
+  virtual void Install() = 0;
+  virtual void Log(const std::string& text) const;
+  // Placement of a node below this one; leaves take no children.
+  virtual void AddChild(std::unique_ptr<tInstData> node);
+
+  tSelectState RawState() const { return State; }
+  void SetRawState(tSelectState s);
+
+  bool Free = true;
+  tNodeId Id;
+  tInstDataParent* Parent = nullptr;  // not owning; none for the root
+  std::string Title;
+
+ protected:
+  tInstData();  // the root
+  // Effective states are remembered until the tree next changes, which keeps counting
+  // linear in the size of the tree.
+  bool StateCached(tSelectState& s) const;
+  tSelectState CacheState(tSelectState s) const;
+  static void TreeChanged();
+
+ private:
+  tSelectState State = ssYes;
+  mutable uint64_t CacheGeneration = 0;
+  mutable tSelectState Cached = ssYes;
+};
+
+class tInstDataParent : public tInstData {
+ public:
+  tInstDataParent(std::string& rest, const tNodeId& id) : tInstData(rest, id) {}
+  ~tInstDataParent() override;
+
+  tSelectState GetState() const override;
+  void SetState(tSelectState s) override;
+  void SelectAvailable() override;
+  void SelectFree() override;
+  void TagAll() override;
+  int CountTagged(tSelectStateSet set) const override;
+  int CountChildren(tSelectStateSet set) const override;
+  int CountItems(tSelectStateSet set) const override;
+  bool Prune() override;
+  int32_t SizeKiB() const override;
+  void CollectParams(tParamList& list) override;
+  void Install() override;
+  void AddChild(std::unique_ptr<tInstData> node) override;
+
+  // Children in list order: Selectable, then Mandatory, then Hidden.
+  tInstData* GetChild(int i) const;
+  // Detaches the first list entry that is `node` without releasing it.
+  std::unique_ptr<tInstData> RemoveChild(tInstData* node);
+
+  std::vector<std::unique_ptr<tInstData>> Selectable;  // raw ssYes / ssNo
+  std::vector<std::unique_ptr<tInstData>> Hidden;      // raw ssHidden
+  std::vector<std::unique_ptr<tInstData>> Mandatory;   // raw ssMandatory
+
+ protected:
+  tInstDataParent() = default;  // the root
+
+ private:
+  template <class F>
+  void ForVisibleChildren(F f) const;
+};
+
+class tInstDataLeaf : public tInstData {
+ public:
+  // Reads state, title, size and the two arguments.
+  tInstDataLeaf(std::string& rest, const tNodeId& id);
+
+  tSelectState GetState() const override;
+  void SetState(tSelectState s) override;
+  int CountTagged(tSelectStateSet set) const override;
+  int CountItems(tSelectStateSet set) const override;
+  int32_t SizeKiB() const override;
+  // The common leaf step: one more item of the overall progress.
+  void Install() override;
+
+  int32_t OwnSizeKiB = 0;
+  std::string Arg1;
+  std::string Arg2;
+
+ protected:
+  // The action directory: installation directory and Arg2, each with a separator.
+  std::string ActionDir() const;
+};
+
+class tInstDataParam : public tInstDataLeaf {
+ public:
+  // Reads the leaf fields and the prompt.
+  tInstDataParam(std::string& rest, const tNodeId& id);
+
+  std::string GetParamValue() const override { return Value; }
+  void SetParamValue(const std::string& value) override;
+  std::string GetParamPrompt() const override { return Prompt; }
+  void CollectParams(tParamList& list) override;
+
+  std::string Value;
+  std::string Prompt;
+};
+
+// Display texts of the component dialog.
+std::string RowText(const tInstData& node);
+std::string DetailsText(const tInstData& node);
+std::string SizeText(const tInstData& node);
+
+// Takes the next "@"-separated field of `rest`, trimmed.
+std::string NextField(std::string& rest);

@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "installtree/InstDataCopy.h"
+
+class tInstDataRoot;
+
+// An update package: copies the files of its list like a list-mode copy, unpacks Archive
+// and applies each update file with the outside update tool.
+class tInstDataPatch : public tInstDataCopy {
+ public:
+  // Reads the copy fields, the source directory (or its INI lookup) and the update files.
+  tInstDataPatch(std::string& rest, const tNodeId& id, tInstDataRoot& root);
+
+  bool Prune() override;
+  // Never pre-selected by the install types.
+  bool IsAvailable() const override { return false; }
+
+  std::string Archive;
+  std::vector<std::string> UpdateFiles;
+  std::string IniKey;  // where the source directory is remembered; may be empty
+};

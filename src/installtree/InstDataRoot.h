@@ -1,0 +1,52 @@
+#pragma once
+// The root of the installation tree: installation-wide settings, the base directory as the
+// first wizard parameter, and the name-case rule for everything the installer creates.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ini/IniFile.h"
+#include "installtree/InstData.h"
+
+class tInstDataRoot : public tInstDataParent {
+ public:
+  // Publishes itself as the current root for as long as it lives.
+  tInstDataRoot();
+  ~tInstDataRoot() override;
+
+  std::string GetParamValue() const override { return BaseDir; }
+  void SetParamValue(const std::string& value) override;
+  std::string GetParamPrompt() const override;
+  // The base-directory check; may ask the user and create the directory.
+  void CheckParam() override;
+  void CollectParams(tParamList& list) override;
+
+  // Win32: drive, ":\" and base directory; Linux: the base directory.
+  std::string GetTargetDir() const;
+  std::string ProductTitle() const { return Product + " Build " + "279"; }
+  // Lower, upper or mixed case by NameCase, then "\" becomes the path separator. Under
+  // Linux the installation directory itself keeps the case the user typed; only what lies
+  // below it is converted.
+  std::string ApplyNameCase(const std::string& s) const;
+  // 0 tags everything; 1 and 2 select what is available.
+  void SetInstallType(int type);
+  int GetInstallType() const { return InstallType; }
+  tIniFile& GetIniFile() { return *IniFile; }
+  // True when the drive has room for the selection, or the user goes on anyway.
+  bool CheckDriveSpace(char drive);
+
+  char Drive = 'C';
+  std::string BaseDir;
+  std::string Product;
+  int NameCase = 0;
+  std::vector<std::string> Hints;
+  int InstallType = 1;
+  std::string IniName;
+  std::unique_ptr<tIniFile> IniFile;
+};
+
+// The installation's one current root, or none.
+tInstDataRoot* CurrentRoot();
+// Name case through the current root; lower case when there is none.
+std::string ApplyNameCase(const std::string& s);

@@ -1,0 +1,172 @@
+#include "strutil/StrUtil.h"
+
+#include <sys/types.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/Platform.h"
+
+namespace {
+
+char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::string LimitText(const std::string& text, std::size_t limit) {
+  return text.size() > limit ? text.substr(0, limit) : text;
+}
+
+std::string CutAt(char separator, std::string& text) {
+  auto p = text.find(separator);
+  if (p == std::string::npos) {
+    std::string all;
+    all.swap(text);
+    return all;
+  }
+  std::string head = text.substr(0, p);
+  text.erase(0, p + 1);
+  return head;
+}
+
+std::size_t LastPos(const std::string& pattern, const std::string& text) {
+  if (pattern.empty() || pattern.size() > text.size()) return 0;
+  auto p = text.rfind(pattern);
+  return p == std::string::npos ? 0 : p + 1;
+}
+
+std::size_t PosFrom(const std::string& pattern, const std::string& text, std::size_t start) {
+  if (pattern.empty() || start < 1 || start > text.size()) return 0;
+  auto p = text.find(pattern, start - 1);
+  return p == std::string::npos ? 0 : p + 1;
+}
+
+std::size_t PosNoCase(const std::string& pattern, const std::string& text) {
+  if (pattern.empty()) return 0;
+  return PosFrom(LowerCase(pattern), LowerCase(text), 1);
+}
+
+std::string LeftStr(const std::string& text, std::size_t n) { return text.substr(0, n); }
+
+std::string CopyFrom(const std::string& text, std::size_t n) {
+  if (n < 1) n = 1;
+  return n > text.size() ? std::string() : text.substr(n - 1);
+}
+
+std::string PadRight(const std::string& text, std::size_t width) {
+  std::string r = text.substr(0, width);
+  r.resize(width, ' ');
+  return r;
+}
+
+std::string Spaces(std::size_t n) { return std::string(n, ' '); }
+
+std::string Trim(const std::string& text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= 32) ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32) --e;
+  return text.substr(b, e - b);
+}
+
+std::string TrimLeft(const std::string& text) {
+  std::size_t b = 0;
+  while (b < text.size() && static_cast<unsigned char>(text[b]) <= 32) ++b;
+  return text.substr(b);
+}
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = UpperChar(c);
+  return text;
+}
+
+std::string LowerCase(std::string text) {
+  for (char& c : text) c = LowerChar(c);
+  return text;
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (LowerChar(a[i]) != LowerChar(b[i])) return false;
+  return true;
+}
+
+bool ParseInt32(const std::string& text, int& value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  long long v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+    if (v > static_cast<long long>(INT_MAX) + 1) return false;
+  }
+  if (negative) v = -v;
+  if (v > INT_MAX || v < INT_MIN) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+std::string IncludeTrailingSeparator(const std::string& path) {
+  char sep = Platform().PathSep();
+  if (!path.empty() && path.back() == sep) return path;
+  return path + sep;
+}
+
+std::string StripPath(const std::string& path) {
+  auto p = path.find_last_of(Platform().PathSep());
+  return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+std::string ForceExtension(const std::string& name, const std::string& extension) {
+  auto dot = name.find_last_of('.');
+  if (dot == std::string::npos) return LimitText(name + "." + extension);
+  return LimitText(name.substr(0, dot + 1) + extension);
+}
+
+std::string ChangeFileExt(const std::string& name, const std::string& extension) {
+  auto sep = name.find_last_of(Platform().PathSep());
+  auto dot = name.find_last_of('.');
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep))
+    return LimitText(name + extension);
+  return LimitText(name.substr(0, dot) + extension);
+}
+
+bool FileExists(const std::string& name) { return Platform().FileExists(name); }
+
+bool DirExists(const std::string& dir) {
+  return Platform().DirExists(IncludeTrailingSeparator(dir) + ".");
+}
+
+bool ForceDirs(const std::string& path) {
+  std::string full = IncludeTrailingSeparator(path);
+  char sep = Platform().PathSep();
+  for (std::size_t i = 0; i < full.size(); ++i) {
+    if (full[i] != sep) continue;
+    std::string prefix = full.substr(0, i);
+    if (prefix.empty() || DirExists(prefix)) continue;
+    if (!Platform().MakeDir(prefix) && !DirExists(prefix)) return false;
+  }
+  return true;
+}
+
+bool ReadLine(std::FILE* file, std::string& line) {
+  line.clear();
+  char* buf = nullptr;
+  std::size_t cap = 0;
+  ssize_t n = ::getline(&buf, &cap, file);  // keeps NUL bytes, unlike fgets
+  if (n > 0) line.assign(buf, static_cast<std::size_t>(n));
+  std::free(buf);
+  if (n <= 0) return false;
+  if (line.back() == '\n') line.pop_back();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+bool WriteLine(std::FILE* file, const std::string& line) {
+  return std::fwrite(line.data(), 1, line.size(), file) == line.size() &&
+         std::fputs(Platform().LineEnd(), file) >= 0;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// Short-text and file-name routines. Texts are bytes; positions are 1-based, 0 = not found.
+// File-name routines use the running personality's path separator.
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// Longest text the installer's fields, lines and messages hold.
+constexpr std::size_t kMaxText = 255;
+
+// The text cut to at most `limit` characters.
+std::string LimitText(const std::string& text, std::size_t limit = kMaxText);
+
+// Returns the text before the first `separator` and leaves what follows it in `text`.
+// Without a separator: returns the whole text and leaves `text` empty.
+std::string CutAt(char separator, std::string& text);
+
+std::size_t LastPos(const std::string& pattern, const std::string& text);
+std::size_t PosFrom(const std::string& pattern, const std::string& text, std::size_t start);
+// As PosFrom from position 1, ignoring ASCII case.
+std::size_t PosNoCase(const std::string& pattern, const std::string& text);
+std::string LeftStr(const std::string& text, std::size_t n);
+std::string CopyFrom(const std::string& text, std::size_t n);
+// Cut to `width` characters or padded with blanks to it.
+std::string PadRight(const std::string& text, std::size_t width);
+std::string Spaces(std::size_t n);
+
+// Removes every character with a code from 0 to 32 at both ends (tabs count as blanks).
+std::string Trim(const std::string& text);
+std::string TrimLeft(const std::string& text);
+std::string UpperCase(std::string text);   // ASCII letters only
+std::string LowerCase(std::string text);   // ASCII letters only
+bool SameText(const std::string& a, const std::string& b);  // equal without regard to ASCII case
+// Signed decimal with optional sign; false for anything else or a value outside 32 bits.
+bool ParseInt32(const std::string& text, int& value);
+
+std::string IncludeTrailingSeparator(const std::string& path);
+// The text after the last path separator; the whole path when it holds none.
+std::string StripPath(const std::string& path);
+// Replaces the text after the last "." anywhere in the name (directories included) by
+// `extension` (given without "."); a name without "." gets "." and the extension.
+std::string ForceExtension(const std::string& name, const std::string& extension);
+// Replaces the extension of the file-name part (the text from its last "." on) by
+// `extension` (given with "."); appends it when the file-name part has none.
+std::string ChangeFileExt(const std::string& name, const std::string& extension);
+
+bool FileExists(const std::string& name);
+bool DirExists(const std::string& dir);
+// Creates every missing directory along the path; true when all exist at the end.
+bool ForceDirs(const std::string& path);
+
+// Reads one text line without its line end ("\n", "\r\n"). False at the end of the file
+// when nothing was read; std::ferror tells a read error apart.
+bool ReadLine(std::FILE* file, std::string& line);
+// Writes the text and the personality's line end; false on a write error.
+bool WriteLine(std::FILE* file, const std::string& line);

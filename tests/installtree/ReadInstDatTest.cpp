@@ -1,0 +1,284 @@
+#include "installtree/ReadInstDat.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "installtree/Errors.h"
+#include "installtree/InstDataCopy.h"
+#include "installtree/InstDataPatch.h"
+#include "installtree/InstDataUnpack.h"
+#include "testutil/TestUtil.h"
+
+using testutil::tChangeDir;
+using testutil::tPersonalityScope;
+using testutil::tTempDir;
+using testutil::WriteFile;
+
+namespace {
+
+// Reads an install.dat text in a scratch directory that also holds rtl.rar and pkg.rar.
+class ReadInstDat : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(Tmp / "rtl.rar", "x");
+    WriteFile(Tmp / "pkg.rar", "x");
+  }
+  std::unique_ptr<tInstDataRoot> Read(const std::string& text) {
+    WriteFile(Tmp / "install.dat", text);
+    tChangeDir cd(Tmp.Path);
+    return ReadInstallDat("install.dat");
+  }
+  // The message of the error the text raises, or "<no error>".
+  std::string Error(const std::string& text) {
+    try {
+      Read(text);
+    } catch (const eInstDatError& e) {
+      return e.what();
+    }
+    return "<no error>";
+  }
+  tTempDir Tmp;
+};
+
+const char* kOneNode = "[A]@P@Compiler\n[AB]D@P@Dir@1@@bin\n";
+
+}  // namespace
+
+TEST_F(ReadInstDat, HeaderKeysAreCaseInsensitiveAndKeepTheirValues) {
+  auto root = Read(std::string("product=Orvane v2.1\nINSTALLINI= qx.ini\nInstallHint=first\n") + kOneNode +
+                   "INSTALLHINT=second\nPRODUCT=Orvane v2.1\n");
+  EXPECT_EQ(root->Product, "Orvane v2.1");
+  EXPECT_EQ(root->IniName, " qx.ini") << "blanks after = stay";
+  EXPECT_EQ(root->Hints, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(root->ProductTitle(), "Orvane v2.1 Build 279");
+}
+
+TEST_F(ReadInstDat, EachPersonalityHonoursOnlyItsBaseDirectoryKey) {
+  const std::string text = std::string("BASEDIR=\\DEV\nBASEUNX=/usr/lib/dev\n") + kOneNode;
+  {
+    tPersonalityScope linux(psLinux);
+    EXPECT_EQ(Read(text)->BaseDir, "/usr/lib/dev");
+  }
+  {
+    tPersonalityScope win(psWin32, "C=" + Tmp.Path.string());
+    EXPECT_EQ(Read(text)->BaseDir, "\\DEV");
+  }
+}
+
+TEST_F(ReadInstDat, CommentsBlankLinesAndLineEndsAreTolerated) {
+  auto root = Read(std::string("\xEF\xBB\xBF; comment\r\n   ; indented comment\r\n\t\r\n") +
+                   "\t[A]@P@Compiler\t\r\n[AB]D@P@Dir@1@@bin");  // no final newline
+  ASSERT_EQ(root->CountChildren(kAllStates), 1);
+  auto* group = static_cast<tInstDataParent*>(root->GetChild(0));
+  EXPECT_EQ(group->Title, "Compiler");
+  ASSERT_EQ(group->CountChildren(kAllStates), 1);
+  EXPECT_EQ(static_cast<tInstDataLeaf*>(group->GetChild(0))->Arg2, "bin");
+}
+
+TEST_F(ReadInstDat, NodeLinesBuildTheTree) {
+  tPersonalityScope linux(psLinux);
+  auto root = Read("[A]@P@Compiler\n[AB]Unpack@W@Runtime library@2048@rtl.rar@\\DEV\\LIB\n"
+                   "[AC]C@U@Docs@10@|Docs.LST@DOC@Source of the docs\n[AD]D@M@Bin@0@@BIN\n"
+                   "[AE]D@H@Hidden@-3@@X\n");
+  auto* a = static_cast<tInstDataParent*>(root->GetChild(0));
+  ASSERT_EQ(a->Selectable.size(), 2u);
+  ASSERT_EQ(a->Mandatory.size(), 1u);
+  ASSERT_EQ(a->Hidden.size(), 1u);
+  auto* unpack = dynamic_cast<tInstDataUnpack*>(a->Selectable[0].get());
+  ASSERT_NE(unpack, nullptr);
+  EXPECT_EQ(unpack->Parent, a);
+  EXPECT_EQ(unpack->RawState(), ssYes);
+  EXPECT_TRUE(unpack->Free);
+  EXPECT_EQ(unpack->OwnSizeKiB, 2048);
+  EXPECT_EQ(unpack->Arg1, "rtl.rar");
+  EXPECT_EQ(unpack->Arg2, "/dev/lib");
+  auto* copy = dynamic_cast<tInstDataCopy*>(a->Selectable[1].get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Arg1, "|docs.lst");
+  EXPECT_EQ(copy->Arg2, "doc");
+  EXPECT_EQ(copy->Prompt, "Source of the docs") << "prompts keep their case";
+  EXPECT_EQ(copy->RawState(), ssNo);
+  EXPECT_EQ(static_cast<tInstDataLeaf*>(a->Hidden[0].get())->OwnSizeKiB, -3);
+}
+
+TEST_F(ReadInstDat, Win32ArgumentsKeepBackslashes) {
+  tPersonalityScope win(psWin32, "C=" + Tmp.Path.string());
+  auto root = Read("[A]@P@Compiler\n[AB]Unpack@W@Runtime library@2048@rtl.rar@\\DEV\\LIB\n");
+  auto* leaf = static_cast<tInstDataLeaf*>(static_cast<tInstDataParent*>(root->GetChild(0))->GetChild(0));
+  EXPECT_EQ(leaf->Arg2, "\\dev\\lib");
+}
+
+TEST_F(ReadInstDat, StateLettersSetStateAndFree) {
+  struct tCase {
+    char letter;
+    tSelectState state;
+    bool free;
+  };
+  for (const auto& c : std::vector<tCase>{{'P', ssYes, true},
+                                          {'W', ssYes, true},
+                                          {'U', ssNo, true},
+                                          {'O', ssNo, false},
+                                          {'L', ssNo, false},
+                                          {'M', ssMandatory, true},
+                                          {'H', ssHidden, true}}) {
+    auto root = Read(std::string("[A]@P@G\n[AB]D@") + c.letter + "@T@1@@x\n");
+    auto* leaf = static_cast<tInstDataParent*>(root->GetChild(0))->GetChild(0);
+    EXPECT_EQ(leaf->RawState(), c.state) << "letter " << c.letter;
+    EXPECT_EQ(leaf->Free, c.free) << "letter " << c.letter;
+  }
+}
+
+TEST_F(ReadInstDat, MalformedSizeCountsAsZero) {
+  for (const std::string size : {"abc", "12x", "", "99999999999"}) {
+    auto root = Read("[A]@P@G\n[AB]D@P@T@" + size + "@@x\n");
+    auto* leaf = static_cast<tInstDataLeaf*>(static_cast<tInstDataParent*>(root->GetChild(0))->GetChild(0));
+    EXPECT_EQ(leaf->OwnSizeKiB, 0) << "size field: " << size;
+  }
+}
+
+TEST_F(ReadInstDat, BadLinesGiveTheExactMessages) {
+  struct tCase {
+    std::string text, message;
+  };
+  const std::string ok = "[A]@P@Compiler\n";
+  for (const auto& c : std::vector<tCase>{
+           {"PRODUCT =x\n", "invalid line in install.dat: 'PRODUCT =x'"},
+           {"  garbage  \n", "invalid line in install.dat: '  garbage  '"},
+           {"[A]@P@Compiler@x\n", "invalid line in install.dat: '[A]@P@Compiler@x'"},
+           {ok + "[AB]X@P@T@1@a@b\n", "invalid line in install.dat: '[AB]X@P@T@1@a@b'"},
+           {ok + "[AB]u@P@T@1@a@b\n", "invalid line in install.dat: '[AB]u@P@T@1@a@b'"},
+           {ok + "[AB]D@@T@1@a@b\n", "invalid line in install.dat: '[AB]D@@T@1@a@b'(No selection state.)"},
+           {ok + "[AB]D@Y@T@1@a@b\n", "invalid line in install.dat: '[AB]D@Y@T@1@a@b'(Invalid selection state)"},
+           {ok + "[AB]D@p@T@1@a@b\n", "invalid line in install.dat: '[AB]D@p@T@1@a@b'(Invalid selection state)"},
+           {ok + "[AB]D@P@T@1@a@b@c\n", "invalid line in install.dat: '[AB]D@P@T@1@a@b@c'"},
+           {ok + "[AB]P@P@T@1@pkg.rar@b@prompt@/src\n",
+            "invalid line in install.dat: '[AB]P@P@T@1@pkg.rar@b@prompt@/src'(Not enough parameters.)"},
+           {ok + "[AB]P@P@T@1@pkg.rar@b@prompt@/src@a.upd@@junk\n",
+            "invalid line in install.dat: '[AB]P@P@T@1@pkg.rar@b@prompt@/src@a.upd@@junk'"},
+           {"[A@P@T\n", "invalid line in install.dat: '[A@P@T'"},
+           {"[]@P@T\n", "invalid line in install.dat: '[]@P@T'"},
+           {"[A]   \n", "invalid line in install.dat: '[A]   '"},
+           {"[ABC]D@P@T@1@@x\n", "invalid child item [A]"},
+           {ok + "[ABC]D@P@T@1@@x\n", "invalid child item [AB]"},
+           {ok + "[AB]D@P@T@1@@x\n[ABC]D@P@T@1@@y\n", "invalid child item [AB]"},
+           {"; only comments\nPRODUCT=x\n", "Nothing to install."},
+           {"[A]@P@Empty group\n", "Nothing to install."},
+       }) {
+    EXPECT_EQ(Error(c.text), c.message) << "install.dat:\n" << c.text;
+  }
+}
+
+TEST_F(ReadInstDat, LongLinesAreCutAt255BeforeParsing) {
+  std::string title(300, 't');
+  std::string line = "[A]@P@" + title;
+  auto root = Read(line + "\n[AB]D@P@T@1@@x\n");
+  EXPECT_EQ(root->GetChild(0)->Title, std::string(255 - 6, 't'));
+  std::string tooLong = "[A]@P@G\n[AB]D@P@T@1@@x@" + std::string(300, 'y') + "\n";
+  EXPECT_EQ(Error(tooLong), "invalid line in install.dat: '[AB]D@P@T@1@@x@" + std::string(255 - 15, 'y') + "'");
+}
+
+TEST_F(ReadInstDat, IdentifiersDeeperThanTenLevelsAreRejected) {
+  std::string groups, id;
+  for (char c = 'A'; c <= 'I'; ++c) {
+    id += c;
+    groups += "[" + id + "]@P@Level " + id + "\n";
+  }
+  auto root = Read(groups + "[ABCDEFGHIJ]D@P@Leaf@1@@x\n");  // ten characters are fine
+  EXPECT_EQ(root->CountItems(kAllStates), 1);
+  EXPECT_EQ(Error(groups + "[ABCDEFGHIJ]@P@G\n[ABCDEFGHIJK]D@P@T@1@@x\n"),
+            "invalid line in install.dat: '[ABCDEFGHIJK]D@P@T@1@@x'(Identifier longer than 10 characters.)");
+}
+
+TEST_F(ReadInstDat, AChildUnderAnActionIsRejected) {
+  EXPECT_EQ(Error("[A]@P@G\n[AB]D@P@T@1@@x\n[ABC]D@P@T@1@@y\n"), "invalid child item [AB]");
+}
+
+TEST_F(ReadInstDat, PruningDropsMissingArchivesAndEmptyGroups) {
+  auto root = Read("[A]@P@Has archive\n[AB]U@P@T@1@rtl.rar@\n[B]@P@Lost archive\n[BA]U@P@T@1@gone.rar@\n"
+                   "[C]@P@Mandatory lost\n[CA]U@M@T@1@gone.rar@\n[CB]D@P@T@1@@x\n");
+  ASSERT_EQ(root->CountChildren(kAllStates), 1);
+  EXPECT_EQ(root->GetChild(0)->Title, "Has archive");
+  EXPECT_EQ(Error("[H]@H@Hidden\n[HA]U@P@T@1@gone.rar@\n[A]@P@G\n[AB]D@P@T@1@@x\n"), "Nothing to install.")
+      << "a hidden top-level group that cannot be installed fails the root";
+}
+
+TEST_F(ReadInstDat, PatchReadsItsSourceDirectoryFromTheIniFile) {
+  WriteFile(Tmp / "qx.ini", "[Patches]\nP1=/remembered\n");
+  auto root = Read("INSTALLINI=qx.ini\n[A]@P@G\n"
+                   "[AB]P@P@Patch@5@pkg.rar@src@Where is it?@/default#P1@one.upd@two.upd\n"
+                   "[AC]P@P@Patch@5@pkg.rar@src@Where is it?@/plain@one.upd\n"
+                   "[AD]P@P@Patch@5@pkg.rar@src@Where is it?@/default#P2@one.upd\n");
+  auto* a = static_cast<tInstDataParent*>(root->GetChild(0));
+  auto* p1 = dynamic_cast<tInstDataPatch*>(a->GetChild(0));
+  auto* p2 = dynamic_cast<tInstDataPatch*>(a->GetChild(1));
+  auto* p3 = dynamic_cast<tInstDataPatch*>(a->GetChild(2));
+  ASSERT_TRUE(p1 && p2 && p3);
+  EXPECT_EQ(p1->Archive, "pkg.rar");
+  EXPECT_EQ(p1->Arg1, "|pkg.TXT");
+  EXPECT_EQ(p1->Value, "/remembered");
+  EXPECT_EQ(p1->IniKey, "P1");
+  EXPECT_EQ(p1->UpdateFiles, (std::vector<std::string>{"one.upd", "two.upd"}));
+  EXPECT_EQ(p2->Value, "/plain");
+  EXPECT_EQ(p2->IniKey, "");
+  EXPECT_EQ(p3->Value, "/default");
+}
+
+TEST_F(ReadInstDat, MissingFileNamesTheFileAndTheReason) {
+  try {
+    ReadInstallDat((Tmp / "nowhere") + "/install.dat");
+    FAIL() << "no error";
+  } catch (const eIoError& e) {
+    EXPECT_NE(std::string(e.what()).find("nowhere/install.dat"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(ReadInstallDat(Tmp.Path.string()), eIoError) << "a directory cannot be read as install.dat";
+}
+
+TEST_F(ReadInstDat, DuplicateIdentifiersArePlacedAndTheFirstTakesChildren) {
+  auto root = Read("[A]@P@First\n[A]@P@Second\n[AB]D@P@T@1@@x\n[B]@P@Other\n[BA]D@P@T@1@@y\n");
+  ASSERT_EQ(root->CountChildren(kAllStates), 2) << "the second [A], empty, is pruned";
+  EXPECT_EQ(root->GetChild(0)->Title, "First");
+}
+
+TEST_F(ReadInstDat, RandomAndMutatedLinesGiveARootOrAnInstDatError) {
+  const std::vector<std::string> seeds = {
+      "[A]@P@Compiler",  "[AB]U@W@Runtime@2048@rtl.rar@\\DEV\\LIB", "[AC]C@P@Docs@1@|docs.lst@doc@Prompt",
+      "[AD]P@P@Patch@5@pkg.rar@src@Where@/d#K@a.upd", "PRODUCT=Orvane", "BASEUNX=/opt/qx", "; comment",
+      "INSTALLHINT=hint", "[B]@M@Mandatory", "[BA]D@H@T@1@@x"};
+  std::mt19937 rng(12345);
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  const std::string alphabet = "[]@;=PWUOLMHDICBSUP \t\r\x01\xff#|\\/.ABab0123456789-";
+  int roots = 0, errors = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::string text;
+    for (std::size_t n = 1 + pick(8); n-- > 0;) {
+      std::string line = seeds[pick(seeds.size())];
+      switch (pick(4)) {
+        case 0:  // replace characters
+          for (std::size_t k = 1 + pick(4); k-- > 0;) line[pick(line.size())] = alphabet[pick(alphabet.size())];
+          break;
+        case 1:  // cut
+          line.resize(pick(line.size() + 1));
+          break;
+        case 2: {  // random bytes
+          line.clear();
+          for (std::size_t k = pick(300); k-- > 0;) line += char(pick(256));
+          break;
+        }
+        default:
+          break;
+      }
+      text += line + (pick(3) ? "\n" : "\r\n");
+    }
+    try {
+      auto root = Read(text);
+      ASSERT_NE(root, nullptr);
+      ++roots;
+    } catch (const eInstDatError&) {
+      ++errors;
+    }
+  }
+  EXPECT_GT(roots, 0);
+  EXPECT_GT(errors, 0);
+}
