@@ -1,6 +1,7 @@
 #include "unrar/Rar15Decoder.h"
 
 #include <array>
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -9,8 +10,8 @@ namespace {
 constexpr uint32_t kWinSize = 0x10000;
 constexpr uint32_t kWinMask = kWinSize - 1;
 constexpr uint32_t kInSize = 8192;
-// Zero bytes kept after the last delivered byte: a code near the end may be peeked at
-// (a step reads at most 6 bytes, a peek 4 bytes from its position), only not consumed.
+// Zero bytes kept after the last delivered byte: codes near the end may be peeked at, only
+// not consumed. A step loads 8 bytes from where it starts, at most at the end of the data.
 constexpr uint32_t kInPad = 16;
 // Unread bytes guaranteed at the start of a step until the input ends.
 constexpr uint32_t kInMargin = 32;
@@ -203,6 +204,25 @@ inline uint32_t Bump(uint16_t* tab, uint8_t* next, uint32_t p, uint32_t limit) {
   }
 }
 
+inline uint64_t LoadBigEndian64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
+// Written without branches: the overflow comes every few uses in no fixed rhythm.
+// Weights stay at most 0xFF, so w >> 8 is the overflow bit.
+inline void AddWeight(uint32_t& mine, uint32_t& other) {
+  const uint32_t w = mine + 16;
+  const uint32_t over = w >> 8;
+  const uint32_t mask = 0u - over;
+  mine = (w & ~mask) | (0x90 & mask);
+  other >>= over;
+}
+
+// Branches rather than a lookup: litAvg drifts slowly, so they predict well and keep the
+// code choice off the dependency chain.
 inline const tCode& LiteralCode(uint32_t litAvg) {
   if (litAvg > 0x75FF) return kH4;
   if (litAvg > 0x5DFF) return kH3;
@@ -268,11 +288,19 @@ void tRar15Decoder::tWork::Fresh() {
   broken = false;
 }
 
-int tRar15Decoder::tWork::Decode(tRar15Io& io, uint64_t owed) {
+int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
   tModel m = model;
+  uint64_t owed = unpackedSize;
+  // Valid history is what came before plus what this entry produced so far, capped at the
+  // window size only when stored back (a distance never exceeds 65535).
+  const uint64_t histAtStart = m.hist;
 
-  // Bit input: bitPos counts bits from in[0]; dataEnd bytes of in[] are valid.
+  // Bit input: bitPos counts bits from in[0] up to the current step; dataEnd bytes of in[]
+  // are valid. A step (at most 45 bits) reads from `word`, loaded once at its start with
+  // at least 57 valid bits, and counts what it consumed in `used`.
   uint32_t bitPos = 0;
+  uint64_t word = 0;
+  uint32_t used = 0;
   uint32_t dataEnd = 0;
   bool endSeen = false;
   uint32_t slowAt = 0;  // from this bit position on, a step first needs the slow checks
@@ -287,20 +315,16 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, uint64_t owed) {
   uint64_t flushMark = owed > kFlushAt ? owed - kFlushAt : 0;
   uint32_t stepsLeft = kProgressSteps;
 
-  auto peek16 = [&]() -> uint32_t {
-    const uint8_t* q = in + (bitPos >> 3);
-    const uint32_t x = uint32_t(q[0]) << 24 | uint32_t(q[1]) << 16 | uint32_t(q[2]) << 8 | q[3];
-    return (x << (bitPos & 7)) >> 16;
-  };
+  auto peek16 = [&]() -> uint32_t { return uint32_t((word << used) >> 48); };
   auto getbits = [&](uint32_t n) -> uint32_t {
     const uint32_t v = peek16() >> (16 - n);
-    bitPos += n;
+    used += n;
     return v;
   };
   auto decode = [&](const tCode& c) -> uint32_t {
     const uint32_t v = peek16();
     const uint32_t n = c.len[v >> 4];
-    bitPos += n;
+    used += n;
     return uint32_t(int32_t(v >> (16 - n)) - c.off[n]);
   };
 
@@ -342,20 +366,15 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, uint64_t owed) {
   auto emitLiteral = [&](uint32_t place) {
     m.litAvg += place;
     m.litAvg -= m.litAvg >> 8;
-    m.litWeight += 16;
-    if (m.litWeight > 0xFF) {
-      m.litWeight = 0x90;
-      m.matchWeight >>= 1;
-    }
+    AddWeight(m.litWeight, m.matchWeight);
     win[m.wpos] = uint8_t(Bump(litTab, litNext, place, 0xA1));
     m.wpos = (m.wpos + 1) & kWinMask;
-    m.hist += m.hist < kWinSize;
     --owed;
   };
 
   auto copy = [&](uint32_t dist, uint32_t len) -> bool {
     if (len == 0) return true;
-    if (dist == 0 || dist > m.hist || len > owed) return false;
+    if (dist == 0 || dist > histAtStart + (unpackedSize - owed) || len > owed) return false;
     uint32_t src = (m.wpos - dist) & kWinMask;
     if (m.wpos + len <= kWinSize && src + len <= kWinSize) {
       uint8_t* d = win + m.wpos;
@@ -373,7 +392,6 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, uint64_t owed) {
         src = (src + 1) & kWinMask;
       }
     }
-    m.hist = m.hist + len < kWinSize ? m.hist + len : kWinSize;
     owed -= len;
     return true;
   };
@@ -405,7 +423,7 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, uint64_t owed) {
     }
     const uint32_t variant = (m.shortAvg < 37 ? 0 : 2) + m.altShort;
     const uint32_t e = kSelectors[variant][peek16() >> 8];
-    bitPos += e >> 4;
+    used += e >> 4;
     const uint32_t s = e & 0x0F;
 
     if (s == 9) {
@@ -454,11 +472,7 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, uint64_t owed) {
 
   auto longMatch = [&]() -> bool {
     m.litRun = 0;
-    m.matchWeight += 16;
-    if (m.matchWeight > 0xFF) {
-      m.matchWeight = 0x90;
-      m.litWeight >>= 1;
-    }
+    AddWeight(m.matchWeight, m.litWeight);
     const uint32_t oldLongAvg = m.longAvg;
     uint32_t raw;
     if (m.longAvg >= 122) {
@@ -469,10 +483,10 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, uint64_t owed) {
       const uint32_t x = peek16();
       if (x < 0x100) {  // eight zero bits, then the value in 8 bits
         raw = x;
-        bitPos += 16;
+        used += 16;
       } else {  // unary: leading zeros, then a one
         raw = uint32_t(std::countl_zero(uint16_t(x)));
-        bitPos += raw + 1;
+        used += raw + 1;
       }
     }
     m.longAvg += raw;
@@ -507,6 +521,8 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, uint64_t owed) {
   };
 
   while (owed > 0) {
+    bitPos += used;
+    used = 0;
     if (bitPos >= slowAt || owed <= flushMark || stepsLeft == 0) [[unlikely]] {
       if (stepsLeft == 0) {
         io.DecodeProgress();
@@ -524,6 +540,7 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, uint64_t owed) {
       }
     }
     --stepsLeft;
+    word = LoadBigEndian64(in + (bitPos >> 3)) << (bitPos & 7);
 
     if (rawMode) {
       const uint32_t v = decode(LiteralCode(m.litAvg));
@@ -569,8 +586,10 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, uint64_t owed) {
       return -1;
     }
   }
+  bitPos += used;
   if (bitPos > dataEnd * 8) return -1;  // the last step ran past the packed data
   if (!flush()) return -1;
+  m.hist = uint32_t(std::min<uint64_t>(histAtStart + unpackedSize, kWinSize));
   model = m;
   return 0;
 }
