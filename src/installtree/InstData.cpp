@@ -214,7 +214,24 @@ void tInstDataParent::CollectParams(tParamList& list) {
 }
 
 void tInstDataParent::Install() {
-  // The ordered walk of the run arrives with the installation engine.
+  // Children go in ascending identifier order (by character code, a proper prefix first),
+  // whatever list they are in; of equal identifiers only the first enumerated is installed.
+  int n = CountChildren(kAllStates);
+  std::vector<tInstData*> order;
+  for (int i = 0; i < n; ++i) order.push_back(GetChild(i));
+  std::stable_sort(order.begin(), order.end(), [](const tInstData* a, const tInstData* b) { return a->Id < b->Id; });
+  const tInstData* previous = nullptr;
+  for (tInstData* child : order) {
+    if (previous && previous->Id == child->Id) continue;
+    previous = child;
+    try {
+      child->Install();
+    } catch (const eChildError& e) {
+      Log(e.what());
+      // A part of a mandatory or hidden group failing fails the group.
+      if (RawState() == ssMandatory || RawState() == ssHidden) throw eChildError(Title + " could not be installed.");
+    }
+  }
 }
 
 void tInstDataParent::AddChild(std::unique_ptr<tInstData> node) {

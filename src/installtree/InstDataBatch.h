@@ -1,8 +1,10 @@
 #pragma once
 #include "installtree/InstData.h"
 
-// Rewrites the batch file Arg1 for the installation directory, keeping a backup.
+// Rewrites the batch file Arg1 below the installation directory with {BASEDIR} filled in,
+// keeping the original under a backup name (".ORG", else ".1", ".2", ...).
 class tInstDataBatch : public tInstDataLeaf {
  public:
   using tInstDataLeaf::tInstDataLeaf;
+  void Install() override;
 };

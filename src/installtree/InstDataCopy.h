@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "installtree/InstData.h"
 
 // Copies the file Arg1, or in list mode ("|" + list file) the files the list names from the
@@ -8,7 +10,18 @@ class tInstDataCopy : public tInstDataParam {
   using tInstDataParam::tInstDataParam;
   // Only list mode asks the user for a source directory.
   void CollectParams(tParamList& list) override;
+  // The source directory must exist and hold every file of the list.
+  void CheckParam() override;
+  void Install() override;
 
  protected:
   bool ListMode() const { return !Arg1.empty() && Arg1[0] == '|'; }
+  std::string ListFile() const { return Arg1.substr(1); }
+
+ private:
+  void CopySingleFile(const std::string& targetDir);
+  void CopyList(const std::string& targetDir);
+  // Calls `line` with the destination and source fields of every line of the list that is
+  // not skipped. False when the list cannot be opened.
+  bool ForEachListLine(const std::function<void(const std::string&, const std::string&)>& line) const;
 };

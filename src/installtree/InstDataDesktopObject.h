@@ -1,8 +1,9 @@
 #pragma once
 #include "installtree/InstData.h"
 
-// Takes part in selection and sizes only.
+// Takes part in selection and sizes only; installing it does nothing on either platform.
 class tInstDataDesktopObject : public tInstDataLeaf {
  public:
   using tInstDataLeaf::tInstDataLeaf;
+  void Install() override {}
 };

@@ -1,8 +1,9 @@
 #pragma once
 #include "installtree/InstData.h"
 
-// Creates the directory Arg2 below the installation directory.
+// Creates the directory Arg2 below the installation directory, whatever the selection.
 class tInstDataDir : public tInstDataLeaf {
  public:
   using tInstDataLeaf::tInstDataLeaf;
+  void Install() override;
 };

@@ -1,8 +1,10 @@
 #pragma once
 #include "installtree/InstData.h"
 
-// Rewrites the value of "[section]key" (Arg2) in the INI file Arg1 for the installation directory.
+// Rewrites the value of "[section]key" (Arg2) in the INI file Arg1 below the installation
+// directory, filling in the placeholders {BASEDIR} and {TARGET}.
 class tInstDataIni : public tInstDataLeaf {
  public:
   using tInstDataLeaf::tInstDataLeaf;
+  void Install() override;
 };

@@ -2,9 +2,13 @@
 
 #include <cerrno>
 #include <cmath>
+#include <ctime>
 
 #include "installtree/Ask.h"
 #include "installtree/Errors.h"
+#include "installtree/InstDataStartMenu.h"
+#include "installtree/LogLines.h"
+#include "installtree/Notify.h"
 #include "platform/Platform.h"
 #include "strutil/StrUtil.h"
 
@@ -40,6 +44,10 @@ tInstDataRoot* CurrentRoot() { return gCurrentRoot; }
 
 std::string ApplyNameCase(const std::string& s) {
   return gCurrentRoot ? gCurrentRoot->ApplyNameCase(s) : ConvertCase(s, 0);
+}
+
+void AddFileListLine(const std::string& line) {
+  if (gCurrentRoot) gCurrentRoot->FileListLines.push_back(LimitText(line));
 }
 
 tInstDataRoot::tInstDataRoot() : IniFile(std::make_unique<tIniFile>()) { gCurrentRoot = this; }
@@ -87,6 +95,21 @@ std::string tInstDataRoot::ApplyNameCase(const std::string& s) const {
   return ConvertCase(s, NameCase);
 }
 
+std::string tInstDataRoot::ApplyNameCaseAround(const std::string& text) const {
+  std::string dir = GetTargetDir();
+  while (dir.size() > 1 && dir.back() == Platform().PathSep()) dir.pop_back();
+  if (dir.size() == 1 && dir[0] == Platform().PathSep()) dir.clear();
+  std::string r;
+  if (Platform().IsWin32()) {
+    for (char c : text) c == kInstallDirMark ? r += dir : r += c;
+    return ConvertCase(r, NameCase);
+  }
+  for (char c : ConvertCase(text, NameCase)) c == kInstallDirMark ? r += dir : r += c;
+  return r;
+}
+
+std::string tInstDataRoot::InstallDir() const { return IncludeTrailingSeparator(GetTargetDir()); }
+
 void tInstDataRoot::SetInstallType(int type) {
   InstallType = type;
   if (type == 0)
@@ -119,4 +142,71 @@ void tInstDataRoot::CheckParam() {
   if (AskUser("Directory " + target + " does not exist.\rCreate it?", abYesNo) == anNo)
     throw eParamError("Please enter a different directory.", 1);
   if (!ForceDirs(ApplyNameCase(target))) throw eParamError("Can't create " + target);
+}
+
+// ------------------------------------------------------------------------------- the run
+
+namespace {
+
+// Local date and time in the locale's short date and long time forms.
+std::string LocalDateTime() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[128];
+  std::size_t n = std::strftime(buf, sizeof buf, "%x %X", &tm);
+  return std::string(buf, n);
+}
+
+}  // namespace
+
+void tInstDataRoot::Install() {
+  FileListLines.clear();
+  FailedPackages.clear();
+  ResetStartMenuState();
+  try {
+    Log("Orvane v2.1 Installation Process Log");
+    Log("Installation started " + LocalDateTime());
+    Log("");
+    tInstDataParent::Install();
+  } catch (const eCriticalError& e) {
+    Log(e.what());
+    Log("! Installation aborted due to this error.");
+    throw eCriticalError(std::string("Installation aborted.\r\n") + e.what());
+  } catch (const std::exception& e) {
+    Log(e.what());
+    throw;
+  }
+  WriteFileList();
+  LogSummary();
+  Broadcast(cmSaveLog, 0, InstallDir() + "qxinst.log");
+}
+
+void tInstDataRoot::WriteFileList() {
+  std::vector<std::string> lines = {"Orvane v2.1 Installation File List - detailed", ""};
+  lines.insert(lines.end(), FileListLines.begin(), FileListLines.end());
+  lines.push_back("");
+  lines.push_back("End of log");
+  std::string path = InstallDir() + "FileList.txt", error;
+  // The run goes on without it, but a list that was not written is not passed off as saved.
+  if (!WriteTextFile(path, lines, error)) Log("Could not write " + path + ": " + error);
+}
+
+void tInstDataRoot::LogSummary() {
+  Log("");
+  Log("Installation complete.");
+  if (!FailedPackages.empty()) {
+    Log("");
+    Log(std::to_string(FailedPackages.size()) + " source code upgrades were not applied successfully,");
+    Log("probably because the original files have been modified.");
+    Log("The following packages were not successfully applied:");
+    for (const auto& p : FailedPackages) Log(" - " + p);
+    Log("");
+    Log("Please review the log to determine the exact cause of the failure.");
+  }
+  Log("");
+  Log("The content of this log window has been saved to QXINST.LOG in the");
+  Log("installation directory; a detailed filelist has been stored in FILELIST.TXT.");
+  Log("");
+  Log("Thank you for using Orvane!");
 }

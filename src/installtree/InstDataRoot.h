@@ -21,7 +21,12 @@ class tInstDataRoot : public tInstDataParent {
   // The base-directory check; may ask the user and create the directory.
   void CheckParam() override;
   void CollectParams(tParamList& list) override;
+  // The run: header, the ordered walk, FileList.txt, the summary and the saved log.
+  // Raises eCriticalError when the run was aborted.
+  void Install() override;
 
+  // The installation directory with a path separator appended.
+  std::string InstallDir() const;
   // Win32: drive, ":\" and base directory; Linux: the base directory.
   std::string GetTargetDir() const;
   std::string ProductTitle() const { return Product + " Build " + "279"; }
@@ -29,6 +34,11 @@ class tInstDataRoot : public tInstDataParent {
   // Linux the installation directory itself keeps the case the user typed; only what lies
   // below it is converted.
   std::string ApplyNameCase(const std::string& s) const;
+  // The name case applied to a text in which kInstallDirMark stands for the installation
+  // directory (without a trailing separator). Under Linux the directory goes in as typed,
+  // after the conversion; under Win32 it is converted with the rest.
+  std::string ApplyNameCaseAround(const std::string& text) const;
+  static constexpr char kInstallDirMark = '\x01';
   // 0 tags everything; 1 and 2 select what is available.
   void SetInstallType(int type);
   int GetInstallType() const { return InstallType; }
@@ -44,9 +54,18 @@ class tInstDataRoot : public tInstDataParent {
   int InstallType = 1;
   std::string IniName;
   std::unique_ptr<tIniFile> IniFile;
+  // Run-wide lists, new for every run.
+  std::vector<std::string> FileListLines;
+  std::vector<std::string> FailedPackages;
+
+ private:
+  void WriteFileList();
+  void LogSummary();
 };
 
 // The installation's one current root, or none.
 tInstDataRoot* CurrentRoot();
 // Name case through the current root; lower case when there is none.
 std::string ApplyNameCase(const std::string& s);
+// One more line for FileList.txt of the current run.
+void AddFileListLine(const std::string& line);

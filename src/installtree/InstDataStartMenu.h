@@ -1,8 +1,13 @@
 #pragma once
 #include "installtree/InstData.h"
 
-// A Start Menu shortcut named Title to the program Arg1 (Win32).
+// A Start Menu shortcut named Title to the program Arg1 below the installation directory,
+// made through the outside shortcut library (Win32). A failure shows only in the log.
 class tInstDataStartMenu : public tInstDataLeaf {
  public:
   using tInstDataLeaf::tInstDataLeaf;
+  void Install() override;
 };
+
+// Forgets the Start Menu folder found by an earlier run.
+void ResetStartMenuState();

@@ -1,8 +1,10 @@
 #pragma once
 #include "installtree/InstData.h"
 
-// A symbolic link at the path Title to Arg1 below the installation directory (Linux).
+// A symbolic link at the path Title to Arg1 below the installation directory. Only where
+// the platform has symbolic links (Linux); a failure shows only in the log.
 class tInstDataSymLinkObject : public tInstDataLeaf {
  public:
   using tInstDataLeaf::tInstDataLeaf;
+  void Install() override;
 };

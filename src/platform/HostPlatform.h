@@ -15,6 +15,8 @@ class tLinuxPlatform : public tPlatform {
   char PathListSep() const override { return ':'; }
   std::string BaseDirKey() const override { return "BASEUNX="; }
   const char* LineEnd() const override { return "\n"; }
+  bool HasSymLinks() const override { return true; }
+  bool HasStartMenu() const override { return false; }
   std::string HostPath(const std::string& path) const override { return path; }
 };
 
@@ -28,6 +30,8 @@ class tWin32EmuPlatform : public tPlatform {
   char PathListSep() const override { return ';'; }
   std::string BaseDirKey() const override { return "BASEDIR="; }
   const char* LineEnd() const override { return "\r\n"; }
+  bool HasSymLinks() const override { return false; }
+  bool HasStartMenu() const override { return true; }
   std::string HostPath(const std::string& path) const override;
 
   std::string CurrentDir() override;

@@ -273,6 +273,13 @@ bool tPlatform::ClearReadOnly(const std::string& path) {
   return ::chmod(host.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
+bool tPlatform::CopyPermissions(const std::string& from, const std::string& to) {
+  struct stat st;
+  if (!StatHost(HostPath(from), st)) return false;
+  std::string host = HostPath(to);
+  return !host.empty() && ::chmod(host.c_str(), st.st_mode & 07777) == 0;
+}
+
 bool tPlatform::SetDosTime(const std::string& path, uint32_t dosDateTime) {
   std::string host = HostPath(path);
   if (host.empty()) {

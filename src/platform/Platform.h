@@ -53,6 +53,8 @@ class tPlatform {
   virtual char PathListSep() const = 0;   // ":" on Linux, ";" on Win32
   virtual std::string BaseDirKey() const = 0;  // "BASEUNX=" or "BASEDIR="
   virtual const char* LineEnd() const = 0;     // what ends a line in the text files we write
+  virtual bool HasSymLinks() const = 0;        // symbolic-link actions take effect
+  virtual bool HasStartMenu() const = 0;       // start-menu actions take effect
 
   // Maps an engine path to the host path that the services use. Empty when the path
   // cannot be mapped (an unknown drive, for example).
@@ -78,6 +80,8 @@ class tPlatform {
   virtual bool GetAttributes(const std::string& path, uint32_t& attr);
   virtual bool SetAttributes(const std::string& path, uint32_t attr);
   virtual bool ClearReadOnly(const std::string& path);
+  // Gives `to` the permissions (attributes) of `from`.
+  virtual bool CopyPermissions(const std::string& from, const std::string& to);
   // Sets the modification time from a DOS date/time word pair (local time).
   virtual bool SetDosTime(const std::string& path, uint32_t dosDateTime);
   virtual bool ChangeDir(const std::string& path);

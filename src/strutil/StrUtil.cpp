@@ -117,7 +117,8 @@ std::string IncludeTrailingSeparator(const std::string& path) {
 }
 
 std::string StripPath(const std::string& path) {
-  auto p = path.find_last_of(Platform().PathSep());
+  // Win32 takes "/" as a separator as well as "\".
+  auto p = Platform().IsWin32() ? path.find_last_of("\\/") : path.find_last_of('/');
   return p == std::string::npos ? path : path.substr(p + 1);
 }
 

@@ -1,0 +1,11 @@
+#include "installtree/InstDataDir.h"
+
+#include "installtree/Errors.h"
+#include "installtree/InstDataRoot.h"
+#include "strutil/StrUtil.h"
+
+void tInstDataDir::Install() {
+  std::string dir = ApplyNameCase(ActionDir());
+  if (!ForceDirs(dir)) throw eCriticalError("could not create directory " + dir);
+  AddFileListLine(" Dir " + dir);
+}

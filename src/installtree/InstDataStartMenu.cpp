@@ -1,0 +1,4 @@
+#include "installtree/InstDataStartMenu.h"
+
+void ResetStartMenuState() {}
+void tInstDataStartMenu::Install() {}
