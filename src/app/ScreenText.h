@@ -1,0 +1,33 @@
+#pragma once
+// Text helpers for the screen that need no terminal: the byte-to-character mapping of our
+// 8-bit texts, word wrapping for static texts and message boxes, hot-key markers, and the
+// fill of a progress bar.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The characters a byte text stands for. Valid UTF-8 is decoded as such (current readme
+// files are often written that way); anything else is taken as code page 437, byte by
+// byte, so no byte is ever dropped. Tabs become blanks.
+std::wstring ToWide(const std::string& bytes);
+// The character code page 437 gives to one byte.
+wchar_t Cp437Char(unsigned char byte);
+
+// Splits `text` into lines of at most `width` characters, breaking at blanks where it can
+// and inside a word only when the word alone is too long. "\r\n", "\r" and "\n" force a
+// break. An empty text gives no lines.
+std::vector<std::string> WordWrap(const std::string& text, std::size_t width);
+
+// The design texts mark the hot key with "~" on both sides ("I~n~stall"); the screen
+// library marks it with one "&" before the letter ("I&nstall"). A literal "&" is doubled.
+std::string HotKeyText(const std::string& tildeText);
+// The text without its hot-key markers ("Install").
+std::string PlainText(const std::string& tildeText);
+
+// Progress bar arithmetic: the number of filled cells of a bar `width` cells wide. A bar
+// whose maximum is 0 or less, or whose count reached it, is full.
+int ProgressFill(int64_t current, int64_t max, int width);
+// A progress notice with value `v`: a negative one advances by -v, any other sets the
+// count, at most `max`. Returns the new count.
+int64_t ProgressApply(int64_t current, int64_t max, long v);
