@@ -31,3 +31,6 @@ int ProgressFill(int64_t current, int64_t max, int width);
 // A progress notice with value `v`: a negative one advances by -v, any other sets the
 // count, at most `max`. Returns the new count.
 int64_t ProgressApply(int64_t current, int64_t max, long v);
+
+// Characters typed by the user, as bytes: ASCII as it is, anything else as UTF-8.
+std::string FromWide(const std::wstring& chars);

@@ -1,0 +1,88 @@
+#pragma once
+// The application: desktop, menu bar, status line, the commands of the front end, the
+// wizard that leads to an installation, and the run itself under a progress box beside
+// the log window.
+
+#include <final/final.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/MessageBox.h"
+#include "installtree/InstDataRoot.h"
+#include "installtree/Notify.h"
+
+class tLogWindow;
+namespace ui {
+class tStatusLine;
+}
+
+class tInstallApp : public finalcut::FWidget {
+ public:
+  // Reads install.dat from the current directory; a failure is shown once the screen is up.
+  explicit tInstallApp(finalcut::FWidget* parent);
+  ~tInstallApp() override;
+
+  void Dispatch(int command);
+  void ShowError(const std::string& text);
+  // Brings the terminal up to date now, also in the middle of a run.
+  void RepaintNow();
+
+  // The wizard: true when it ended with Install, false for Abort.
+  bool RunWizard();
+  // One wizard page until it ends with Prev, Next or a confirmed Abort; the page's values
+  // go into the tree on the way.
+  int RunPage(int page);
+
+  // The desktop's rows as dialog positions see them (the menu bar's row is not counted).
+  int DeskTop() const { return 1; }
+  int DeskHeight() const { return int(getDesktopHeight()) - 2; }
+
+  std::unique_ptr<tInstDataRoot> Root;
+  tParamList ParamList;
+  int LastPage = 6;
+
+ protected:
+  void draw() override;
+  void onTimer(finalcut::FTimerEvent* ev) override;
+  void onKeyPress(finalcut::FKeyEvent* ev) override;
+  void adjustSize() override;
+  void onShow(finalcut::FShowEvent* ev) override;
+
+ private:
+  class tScreenNotify : public tNotify {
+   public:
+    explicit tScreenNotify(tInstallApp& app) : App(app) {}
+    void Notify(const tNotice& notice) override;
+
+   private:
+    tInstallApp& App;
+  };
+
+  void About();
+  void OpenTextWindow(const std::string& fileName);
+  void Install();
+  void CloseActiveWindow();
+  void NextWindow();
+  void RepairFocus();
+  bool ModalOpen() const;
+
+  std::string StartError;
+  tLogWindow* LogWin = nullptr;
+  // The menu objects are members, in this order: a menu holds its bar item inside itself,
+  // so it must be gone before the bar deletes its children.
+  finalcut::FMenuBar MenuBar{this};
+  finalcut::FMenu FileMenu{"&File", &MenuBar};
+  finalcut::FMenuItem InstallItem{"&Install", &FileMenu};
+  finalcut::FMenuItem ReadmeItem{"&Readme", &FileMenu};
+  finalcut::FMenuItem LicenceItem{"&Licence", &FileMenu};
+  finalcut::FMenuItem AboutItem{"&About", &FileMenu};
+  finalcut::FMenuItem Separator{&FileMenu};
+  // The key text is part of the item's text: the library would write "Meta+X".
+  finalcut::FMenuItem ExitItem{"E&xit        Alt-X", &FileMenu};
+  ui::tStatusLine* Status = nullptr;
+  int StartTimer = 0, FocusTimer = 0;
+  tScreenNotify Notifier{*this};
+  tMessageAsk Asker{this};
+};

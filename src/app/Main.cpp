@@ -1,0 +1,73 @@
+// The program's entry. The same source builds `install` (Linux personality) and
+// `install32` (Win32 personality); INSTALL_PERSONALITY tells which.
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <final/final.h>
+
+#include "app/InstallApp.h"
+#include "app/Startup.h"
+#include "platform/Platform.h"
+
+#ifndef INSTALL_PERSONALITY
+#define INSTALL_PERSONALITY psLinux
+#endif
+
+namespace {
+
+// The wizard (66 x 18) with the menu bar and the status line must fit.
+constexpr int kMinColumns = 66;
+constexpr int kMinRows = 20;
+
+bool TerminalSize(int& cols, int& rows) {
+  winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    cols = ws.ws_col;
+    rows = ws.ws_row;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const char* name = argc > 0 && argv[0] ? argv[0] : "install";
+  if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
+
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "%s: this is a full-screen program; run it in a terminal (standard input and output "
+                         "must both be a terminal).\n", name);
+    return 2;
+  }
+  int cols = 80, rows = 24;
+  if (TerminalSize(cols, rows) && (cols < kMinColumns || rows < kMinRows)) {
+    std::fprintf(stderr, "%s: the terminal has %d columns and %d rows; at least %d columns and %d rows are needed.\n",
+                 name, cols, rows, kMinColumns, kMinRows);
+    return 2;
+  }
+
+  SelectPersonality(INSTALL_PERSONALITY);
+  std::string error;
+  if (!InstallerStartup(error)) {
+    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+    return 1;
+  }
+
+  int rc;
+  {
+    // The installer takes no arguments; the library must not read ours as its options.
+    int libArgc = 1;
+    char* libArgv[] = {argv[0], nullptr};
+    finalcut::FApplication app(libArgc, libArgv);
+    tInstallApp desk(&app);
+    finalcut::FWidget::setMainWidget(&desk);
+    desk.show();
+    rc = app.exec();
+  }
+  InstallerShutdown();
+  return rc;
+}

@@ -1,0 +1,48 @@
+#include "app/MessageBox.h"
+
+#include "app/ScreenText.h"
+#include "app/fc/FcText.h"
+
+using namespace finalcut;
+using B = FMessageBox::ButtonType;
+
+namespace {
+
+// Lines of at most this many characters keep every box inside 80 columns.
+constexpr std::size_t kMessageWidth = 60;
+
+FString Wrapped(const std::string& text) {
+  FString joined;
+  for (const auto& line : WordWrap(text, kMessageWidth)) {
+    if (!joined.isEmpty()) joined += L'\n';
+    joined += ui::ToFString(line);
+  }
+  return joined;
+}
+
+}  // namespace
+
+tAnswer ShowMessage(FWidget* parent, const std::string& title, const std::string& text, tAskButtons buttons) {
+  B b0 = B::Yes, b1 = B::No, b2 = B::Reject;
+  if (buttons == abYesNoCancel) b2 = B::Cancel;
+  if (buttons == abOkCancel) b0 = B::Ok, b1 = B::Cancel;
+  FMessageBox box(ui::ToFString(title), Wrapped(text), b0, b1, b2, parent);
+  switch (box.exec()) {
+    case B::Yes: return anYes;
+    case B::No: return anNo;
+    case B::Ok: return anOk;
+    default: return anCancel;  // Cancel, or Esc (which the library reports as Reject)
+  }
+}
+
+void ShowErrorBox(FWidget* parent, const std::string& text) {
+  FMessageBox box("Error", Wrapped(text), B::Ok, B::Reject, B::Reject, parent);
+  const auto& theme = FWidget::getColorTheme();
+  box.setForegroundColor(theme->error_box_fg);
+  box.setBackgroundColor(theme->error_box_bg);
+  box.exec();
+}
+
+tAnswer tMessageAsk::Ask(const std::string& text, tAskButtons buttons) {
+  return ShowMessage(Parent, "Confirm", text, buttons);
+}

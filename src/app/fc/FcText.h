@@ -1,0 +1,17 @@
+#pragma once
+// Our texts are bytes; the screen library wants characters. Every text on its way to the
+// screen goes through here, so no 8-bit byte is lost.
+
+#include <final/final.h>
+
+#include <string>
+
+namespace ui {
+
+finalcut::FString ToFString(const std::string& bytes);
+// A text with "~" hot-key markers as the screen library wants it ("&").
+finalcut::FString HotKey(const std::string& tildeText);
+// What the user typed, back as bytes (UTF-8 for anything beyond ASCII).
+std::string FromFString(const finalcut::FString& text);
+
+}  // namespace ui

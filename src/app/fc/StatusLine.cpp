@@ -1,0 +1,63 @@
+#include "app/fc/StatusLine.h"
+
+#include "app/fc/FcText.h"
+
+namespace ui {
+
+using namespace finalcut;
+
+tStatusLine::tStatusLine(FWidget* parent, std::vector<tItem> items, std::function<void(int)> send)
+    : FWidget(parent), Items(std::move(items)), Send(std::move(send)) {
+  unsetFocusable();
+  ignorePadding();
+  Place();
+}
+
+void tStatusLine::Place() {
+  setGeometry(FPoint{1, int(getDesktopHeight())}, FSize{getDesktopWidth(), 1}, false);
+}
+
+void tStatusLine::draw() {
+  const auto& theme = getColorTheme();
+  bool mono = FVTerm::getFOutput()->isMonochron();
+  if (mono) setReverse(true);
+  setColor(theme->statusbar_fg, theme->statusbar_bg);
+  int col = 1;
+  print() << FPoint{1, 1};
+  for (const auto& item : Items) {
+    print(L' ');
+    ++col;
+    bool hot = false;
+    for (char c : item.Text) {
+      if (c == '~') {
+        hot = !hot;
+        setColor(hot ? theme->statusbar_hotkey_fg : theme->statusbar_fg, theme->statusbar_bg);
+        continue;
+      }
+      print(wchar_t(static_cast<unsigned char>(c)));
+      ++col;
+    }
+    print(L' ');
+    ++col;
+  }
+  setColor(theme->statusbar_fg, theme->statusbar_bg);
+  for (; col <= int(getWidth()); ++col) print(L' ');
+  if (mono) setReverse(false);
+}
+
+void tStatusLine::onMouseDown(FMouseEvent* ev) {
+  if (ev->getButton() != MouseButton::Left) return;
+  int x = ev->getX(), col = 1;
+  for (const auto& item : Items) {
+    int len = 2;
+    for (char c : item.Text)
+      if (c != '~') ++len;
+    if (x >= col && x < col + len) {
+      Send(item.Command);
+      return;
+    }
+    col += len;
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,61 @@
+#pragma once
+// Scrolling views over text lines: tLineViewer holds a growing list of lines, tFileViewer
+// fills it from a text file. Drawing touches only the rows in view, so a long file or a
+// long log scrolls as fast as a short one. Both bars sit in the view's last column and
+// last row (the window frame, when the view is laid over it).
+
+#include <final/final.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "viewer/TextLines.h"
+
+struct tLine {
+  std::string Text;  // at most 255 characters
+};
+
+class tLineViewer : public finalcut::FWidget {
+ public:
+  explicit tLineViewer(finalcut::FWidget* parent);
+
+  // Appends a line (cut to 255 characters) and redraws.
+  virtual void AddLine(const std::string& text);
+  // Appends `text` to the last line (cut to 255 characters); starts a line when there is none.
+  void AppendToLast(const std::string& text);
+  // Column 0 and the last page.
+  void ScrollToEnd();
+  void ScrollTo(int left, int top);
+
+  virtual std::size_t LineCount() const { return Lines.size(); }
+  virtual const std::string& LineText(std::size_t i) const { return Lines[i].Text; }
+  virtual std::size_t Longest() const { return Longest_; }
+  const tScrollPos& Pos() const { return Pos_; }
+  // The model changed: new limits, bars and a redraw.
+  void Changed();
+
+  void setGeometry(const finalcut::FPoint& p, const finalcut::FSize& s, bool adjust = true) override;
+
+ protected:
+  void draw() override;
+  void onKeyPress(finalcut::FKeyEvent* ev) override;
+  void onWheel(finalcut::FWheelEvent* ev) override;
+  void onMouseDown(finalcut::FMouseEvent* ev) override;
+
+  std::vector<tLine> Lines;
+  std::size_t Longest_ = 0;
+
+ private:
+  void UpdateLimits();
+  void UpdateBars();
+  std::shared_ptr<finalcut::FScrollbar> VBar, HBar;
+  tScrollPos Pos_;
+};
+
+class tFileViewer : public tLineViewer {
+ public:
+  // Reads `fileName`; a file that cannot be opened or read leaves the view empty (or with
+  // the lines read so far).
+  tFileViewer(finalcut::FWidget* parent, const std::string& fileName);
+};
