@@ -1,5 +1,18 @@
 #include "installtree/InstDataUnpack.h"
 
+#include "installtree/Errors.h"
+#include "installtree/InstDataRoot.h"
+#include "installtree/InstallExtractor.h"
 #include "strutil/StrUtil.h"
 
 bool tInstDataUnpack::Prune() { return tInstDataLeaf::Prune() && FileExists(Arg1); }
+
+void tInstDataUnpack::Install() {
+  tInstDataLeaf::Install();
+  if (GetState() == ssNo) return;
+  AddFileListLine("[RAR " + Arg1 + "]");
+  Log("UnRARing '" + Arg1 + "'...");
+  if (!FileExists(Arg1)) throw eChildError("'" + Arg1 + "' not found.");
+  if (!ExtractArchive(Arg1, ApplyNameCase(ActionDir()))) throw eChildError("Error unRARing '" + Arg1 + "'.");
+  Log("~ OK");
+}

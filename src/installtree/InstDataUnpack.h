@@ -7,4 +7,5 @@ class tInstDataUnpack : public tInstDataLeaf {
   using tInstDataLeaf::tInstDataLeaf;
   // False when the archive is missing, so the reader drops the node.
   bool Prune() override;
+  void Install() override;
 };

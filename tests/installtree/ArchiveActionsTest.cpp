@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "RarWriter.h"
+#include "installtree/RunTestSupport.h"
+
+using testutil::ReadFile;
+using testutil::WriteFile;
+namespace fs = testutil::fs;
+
+namespace {
+
+tRarEntrySpec Entry(const std::string& name, const std::string& data, bool directory = false) {
+  tRarEntrySpec e;
+  e.Name = name;
+  e.Data = data;
+  e.Directory = directory;
+  return e;
+}
+
+void MakeArchive(const std::string& path, std::vector<tRarEntrySpec> entries) {
+  tRarArchiveSpec spec;
+  spec.Entries = std::move(entries);
+  std::string error;
+  ASSERT_TRUE(WriteRarArchive(path, spec, &error)) << error;
+}
+
+}  // namespace
+
+using ArchiveActions = tRunFixture;
+
+TEST_F(ArchiveActions, UnpackExtractsIntoItsDirectoryInTheNameCase) {
+  MakeArchive(Tmp / "rtl.rar", {Entry("Lib", "", true), Entry("Lib\\Core.a", "core"), Entry("README", "r")});
+  Read("[A]@P@G\n[AA]U@P@Runtime@10@RTL.RAR@DEV\\Lib\n");
+  Root->NameCase = 2;
+  EXPECT_EQ(RunInstall(), "");
+  std::string d = Target + "/Dev/Lib/";
+  EXPECT_EQ(ReadFile(d + "Lib/Core.a"), "core");
+  EXPECT_EQ(ReadFile(d + "Readme"), "r");
+  // A directory entry reports itself only, not the parents made on the way.
+  EXPECT_EQ(FileList(),
+            ListFile({"[RAR rtl.rar]", " Dir " + d + "Lib/", " Unp " + d + "Lib/Core.a", " Unp " + d + "Readme"}));
+  EXPECT_EQ(Shown(), Join(Join(Header(), {"UnRARing 'rtl.rar'... OK"}), Summary()));
+  std::vector<std::string> names;
+  for (const auto& n : Collector.Others)
+    if (n.Command == cmFileName) names.push_back(n.Text);
+  EXPECT_EQ(names, (std::vector<std::string>{d + "Lib/Core.a", d + "Readme"}));
+}
+
+TEST_F(ArchiveActions, UnpackFailures) {
+  MakeArchive(Tmp / "good.rar", {Entry("a.txt", "a")});
+  tRarEntrySpec evil = Entry("..\\..\\evil.txt", "x");
+  MakeArchive(Tmp / "evil.rar", {Entry("ok.txt", "ok"), evil});
+  WriteFile(Tmp / "text.rar", "not an archive");
+  Read("[A]@P@G\n[AA]U@P@a@1@good.rar@\n[AB]U@P@b@1@evil.rar@e\n[AC]U@P@c@1@text.rar@t\n[AD]U@U@off@1@good.rar@off\n");
+  fs::remove(Tmp / "good.rar");  // gone after install.dat was read
+  EXPECT_EQ(RunInstall(), "");
+  EXPECT_EQ(Shown(), Join(Join(Header(), {"UnRARing 'good.rar'...", "'good.rar' not found.", "UnRARing 'evil.rar'...",
+                                          "Error unRARing 'evil.rar'.", "UnRARing 'text.rar'...",
+                                          "Error unRARing 'text.rar'."}),
+                          Summary()));
+  EXPECT_EQ(ReadFile(Target + "/e/ok.txt"), "ok");
+  EXPECT_FALSE(fs::exists(Tmp.Path / "evil.txt"));
+  EXPECT_FALSE(fs::exists(Tmp.Path.parent_path() / "evil.txt"));
+  EXPECT_FALSE(fs::exists(Target + "/off"));
+}
+
+TEST_F(ArchiveActions, LinuxKeepsTheTypedInstallationDirectory) {
+  MakeArchive(Tmp / "a.rar", {Entry("Bin\\Tool", "t")});
+  Target = Tmp / "My Target";
+  fs::create_directories(Target);
+  Read("[A]@P@G\n[AA]U@P@a@1@a.rar@\n");
+  Root->NameCase = 1;
+  EXPECT_EQ(RunInstall(), "");
+  EXPECT_EQ(ReadFile(Target + "/BIN/TOOL"), "t");
+}
