@@ -329,11 +329,11 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
   };
 
   auto refill = [&]() -> bool {
-    const uint32_t used = bitPos >> 3;
-    if (used > dataEnd) return false;
-    if (used > 0) {
-      std::memmove(in, in + used, dataEnd - used);
-      dataEnd -= used;
+    const uint32_t consumed = bitPos >> 3;
+    if (consumed > dataEnd) return false;
+    if (consumed > 0) {
+      std::memmove(in, in + consumed, dataEnd - consumed);
+      dataEnd -= consumed;
       bitPos &= 7;
     }
     while (!endSeen && dataEnd < kInMargin) {

@@ -25,7 +25,8 @@ class tRar15Decoder {
 
   // Decodes one entry. continueSolid keeps window and adaptive model from the previous
   // entry (solid archives). 0 on success (exactly unpackedSize bytes written), -1 on failure.
-  // After a failure, continuing the solid group is refused (-1) until a fresh start.
+  // After a failure, continuing the solid group is refused (-1) until a fresh start; an
+  // entry of size 0 still returns 0 at once, without calling io.
   int DecodeEntry(tRar15Io& io, uint64_t unpackedSize, bool continueSolid);
 
  private:

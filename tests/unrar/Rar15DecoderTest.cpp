@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -143,6 +145,157 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) + "_" +
              PieceName(std::get<1>(info.param));
     });
+
+// ---- Crafted streams ------------------------------------------------------------------
+// Hand-built bitstreams for the rules on odd values that real archives never exercise.
+// Codes are built here from the per-length code counts, independently of the decoder.
+
+class tCanonCode {
+ public:
+  explicit tCanonCode(const std::array<uint16_t, 13>& counts) {
+    uint32_t code = 0;
+    for (uint32_t n = 1; n <= 12; ++n) {
+      for (uint32_t k = 0; k < counts[n]; ++k) codes_.push_back({code++, n});
+      code <<= 1;
+    }
+  }
+  std::pair<uint32_t, uint32_t> operator[](uint32_t sym) const { return codes_.at(sym); }
+
+ private:
+  std::vector<std::pair<uint32_t, uint32_t>> codes_;  // (code, length) by symbol
+};
+
+const tCanonCode kH0Code({0, 0, 0, 0, 8, 8, 8, 9, 0, 0, 0, 0, 224});
+const tCanonCode kH1Code({0, 0, 0, 0, 0, 4, 40, 16, 16, 4, 0, 47, 130});
+const tCanonCode kH2Code({0, 0, 0, 0, 0, 2, 5, 46, 64, 116, 24, 0, 0});
+const tCanonCode kL1Code({0, 0, 2, 1, 2, 2, 4, 5, 4, 4, 8, 0, 224});
+
+class tStreamWriter {
+ public:
+  tStreamWriter& Bits(uint32_t value, uint32_t n) {
+    for (uint32_t i = n; i-- > 0;) {
+      if (bits_ % 8 == 0) bytes_.push_back(0);
+      if ((value >> i) & 1) bytes_.back() |= uint8_t(0x80 >> (bits_ % 8));
+      ++bits_;
+    }
+    return *this;
+  }
+  tStreamWriter& Bits(const char* s) {
+    for (; *s; ++s) Bits(*s == '1', 1);
+    return *this;
+  }
+  tStreamWriter& Code(const tCanonCode& c, uint32_t sym) {
+    const auto [code, len] = c[sym];
+    return Bits(code, len);
+  }
+  tStreamWriter& Repeat(int n, const std::function<void(tStreamWriter&)>& f) {
+    for (int i = 0; i < n; ++i) f(*this);
+    return *this;
+  }
+  tBytes Bytes() const { return bytes_; }  // the last byte padded with zero bits
+
+ private:
+  tBytes bytes_;
+  uint32_t bits_ = 0;
+};
+
+struct tCraftedCase {
+  const char* name;
+  tBytes packed;
+  uint64_t size;
+  int rc;
+  std::string out;  // expected output when rc is 0
+};
+
+// In the fresh state, position p of the flag table holds the flag byte (256 - p) & 0xFF,
+// literal place p is byte p, and literals use H1. Flag bits: 1 literal, 01 long match, 00
+// short match while the weights are equal or favour literals.
+std::vector<tCraftedCase> CraftedCases() {
+  auto lit = [](uint32_t place) { return [place](tStreamWriter& w) { w.Code(kH1Code, place); }; };
+  // A long match with raw length 0 (length 11 for distances up to 256) and high part 0.
+  auto longMatch = [](const tCanonCode& placeCode, uint32_t place, uint32_t low7) {
+    return [&placeCode, place, low7](tStreamWriter& w) {
+      w.Bits("1").Code(placeCode, place).Bits(low7, 7);
+    };
+  };
+  std::vector<tCraftedCase> c;
+  c.push_back({"flag byte at position 256 fails", tStreamWriter().Code(kH2Code, 256).Bytes(), 1,
+               -1, ""});
+  c.push_back({"literal place 256 is place 0",
+               tStreamWriter().Code(kH2Code, 1).Code(kH1Code, 256).Bytes(), 1, 0,
+               std::string(1, '\0')});
+  // Flag byte 0x20: 00 short (selector 9 = 1100 repeats nothing), then 1 literal.
+  c.push_back({"repeat before any match outputs nothing",
+               tStreamWriter().Code(kH2Code, 224).Bits("1100").Code(kH1Code, 65).Bytes(), 1, 0,
+               "A"});
+  // Flag byte 0x02: two selector-9 repeats, then a short match that starts with the repeat
+  // bit (1: repeat again), then a literal.
+  c.push_back({"repeat bit before any match outputs nothing",
+               tStreamWriter().Code(kH2Code, 254).Bits("1100").Bits("1100").Bits("1")
+                   .Code(kH1Code, 65).Bytes(),
+               1, 0, "A"});
+  // Flag byte 0x00: short match, selector 10 (1000) reuses a ring entry never pushed.
+  c.push_back({"ring distance never pushed fails",
+               tStreamWriter().Code(kH2Code, 0).Bits("1000").Code(kL1Code, 0).Bytes(), 4, -1,
+               ""});
+  // Flag byte 0x80: literal, then a near match (selector 0) of length 2 at distance 1.
+  for (uint32_t nearPlace : {0u, 256u}) {
+    const tBytes b = tStreamWriter().Code(kH2Code, 128).Code(kH1Code, 65).Bits("0")
+                         .Code(kH2Code, nearPlace).Bytes();
+    c.push_back({nearPlace == 0 ? "near match" : "near place 256 is place 0", b, 3, 0, "AAA"});
+    if (nearPlace == 0) c.push_back({"match longer than the entry fails", b, 2, -1, ""});
+  }
+  // Flag byte 0xA0: literal, then 01 = long match (literal weight now higher).
+  for (uint32_t low : {1u, 0u, 2u}) {
+    c.push_back({low == 1 ? "long match at distance 1"
+                 : low == 0 ? "long match at distance 0 fails"
+                            : "long match beyond the history fails",
+                 tStreamWriter().Code(kH2Code, 96).Code(kH1Code, 65)
+                     .Repeat(1, longMatch(kH0Code, 0, low)).Bytes(),
+                 12, low == 1 ? 0 : -1, std::string(12, 'A')});
+  }
+  // 24 literals (three flag bytes 0xFF) switch raw mode on; then raw values: 257 -> place
+  // 255 is 0xFF, 1 -> place 0, and an escape 0 followed by 0 1 makes a match of length 4.
+  for (uint32_t rawLow : {1u, 0u}) {
+    tStreamWriter w;
+    for (uint32_t flagPos : {1u, 0u, 0u}) w.Code(kH2Code, flagPos).Repeat(8, lit(0));
+    w.Code(kH1Code, 256).Code(kH1Code, 1);
+    w.Code(kH1Code, 0).Bits("01").Code(kH2Code, 0).Bits(rawLow, 5);
+    std::string out(24, '\0');
+    out += '\xFF';
+    out += std::string(5, '\0');
+    c.push_back({rawLow == 1 ? "raw mode literal 256 is place 255, raw match"
+                             : "raw mode match at distance 0 fails",
+                 w.Bytes(), 30, rawLow == 1 ? 0 : -1, out});
+  }
+  // Long-distance place 256 counts as 256 in lzAvg: eight of them lift it over 0x6FF, so
+  // the ninth place is read with H1. Flag bytes 0xAF (1 01 01 111) and 0xFF.
+  {
+    tStreamWriter w;
+    w.Code(kH2Code, 81).Code(kH1Code, 65).Repeat(5, longMatch(kH0Code, 256, 1));
+    w.Code(kH2Code, 1).Repeat(3, longMatch(kH0Code, 256, 1)).Repeat(1, longMatch(kH1Code, 0, 1));
+    c.push_back({"long place 256 feeds lzAvg unmasked", w.Bytes(), 100, 0, std::string(100, 'A')});
+  }
+  return c;
+}
+
+TEST(Rar15Crafted, OddValuesFollowTheRules) {
+  for (const auto& c : CraftedCases()) {
+    for (int32_t piece : {0, 1}) {
+      tMemoryIo io(c.packed, piece);
+      tRar15Decoder d;
+      const int rc = d.DecodeEntry(io, c.size, false);
+      const std::string what = std::string(c.name) + ": stream " +
+                               Hex(c.packed.data(), c.packed.size(), 64) + " size " +
+                               std::to_string(c.size) + " pieces " + PieceName(piece);
+      EXPECT_EQ(rc, c.rc) << what << " output " << Hex(io.out.data(), io.out.size());
+      if (c.rc == 0) {
+        EXPECT_EQ(Text(io.out), c.out) << what;
+      }
+      EXPECT_LE(io.written, c.size) << what;
+    }
+  }
+}
 
 // ---- Real archives --------------------------------------------------------------------
 
@@ -421,6 +574,31 @@ TEST_F(Rar15SolidTest, FailedEntryStopsTheGroupUntilAFreshStart) {
   EXPECT_EQ(refused.readCalls + refused.writeCalls, 0) << "nothing may be decoded";
 
   for (std::size_t i = 0; i < 3; ++i) DecodeAndCheck(d, i, i > 0, 0, true);
+}
+
+// BIG.TXT leaves every part of the model far from fresh (altShort 1, farLimit, ring, ...);
+// a fresh start must forget all of it.
+TEST_F(Rar15SolidTest, FreshStartForgetsTheChain) {
+  tRar15Decoder d;
+  for (const auto& k : kKnownEntries) {
+    for (std::size_t i = 0; i < 3; ++i) DecodeAndCheck(d, i, i > 0, 0, true);
+    const tRar15Entry* e = FixtureEntry(k.archive, k.name);
+    ASSERT_NE(e, nullptr) << k.name;
+    tMemoryIo io(e->packed);
+    ASSERT_EQ(d.DecodeEntry(io, e->unpackedSize, false), 0) << k.name << " after the chain";
+    EXPECT_EQ(Sha256Hex(io.out), k.sha256) << k.name << " after the chain";
+  }
+}
+
+// A new decoder is in the fresh state even when first asked to continue.
+TEST(Rar15Robustness, NewDecoderStartsFresh) {
+  for (const auto& v : kVectors) {
+    const tBytes packed = FromHex(v.packedHex);
+    tMemoryIo io(packed);
+    tRar15Decoder d;
+    ASSERT_EQ(d.DecodeEntry(io, v.size, true), 0) << v.name;
+    EXPECT_EQ(io.Crc(), v.crc) << v.name;
+  }
 }
 
 TEST(Rar15SplitVolumes, OneEntryAcrossThreeVolumes) {
