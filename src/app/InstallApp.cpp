@@ -9,6 +9,7 @@
 #include "app/fc/Broadcast.h"
 #include "app/fc/CmdDialog.h"
 #include "app/fc/FcText.h"
+#include "app/fc/Redraw.h"
 #include "app/fc/StaticText.h"
 #include "app/fc/StatusLine.h"
 #include "installtree/Ask.h"
@@ -167,7 +168,10 @@ void tInstallApp::Dispatch(int command) {
 
 void tInstallApp::ShowError(const std::string& text) { ShowErrorBox(this, text); }
 
-void tInstallApp::RepaintNow() { forceTerminalUpdate(); }
+void tInstallApp::RepaintNow() {
+  ui::FlushRedraws();
+  forceTerminalUpdate();
+}
 
 void tInstallApp::About() {
   ui::tCmdDialog box(this, "About", 40, 11);
@@ -235,12 +239,15 @@ void tInstallApp::Install() {
     box.show();
     redraw();
     RepaintNow();
+    ui::DeferRedraws(true);
     try {
       Root->Install();
     } catch (const std::exception& e) {
       error = e.what();
       if (error.empty()) error = "The installation failed.";
     }
+    ui::DeferRedraws(false);
+    Notifier.Flush();
   }
   if (LogWin) {
     LogWin->activateDialog();
@@ -334,5 +341,11 @@ int tInstallApp::RunPage(int page) {
 
 void tInstallApp::tScreenNotify::Notify(const tNotice& notice) {
   ui::BroadcastTo(&App, notice);
-  App.RepaintNow();
+  // A run may send thousands of notices a second; bringing the whole screen up to date
+  // for each would make the run crawl. A notice within the interval is shown with the next.
+  auto now = std::chrono::steady_clock::now();
+  if (now - LastPaint >= kPaintInterval) {
+    App.RepaintNow();
+    LastPaint = std::chrono::steady_clock::now();
+  }
 }

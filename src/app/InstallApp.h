@@ -55,9 +55,13 @@ class tInstallApp : public finalcut::FWidget {
    public:
     explicit tScreenNotify(tInstallApp& app) : App(app) {}
     void Notify(const tNotice& notice) override;
+    // Forget the last repaint, so the next notice is shown at once.
+    void Flush() { LastPaint = {}; }
 
    private:
+    static constexpr std::chrono::milliseconds kPaintInterval{30};
     tInstallApp& App;
+    std::chrono::steady_clock::time_point LastPaint{};
   };
 
   void About();

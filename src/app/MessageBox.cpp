@@ -2,6 +2,7 @@
 
 #include "app/ScreenText.h"
 #include "app/fc/FcText.h"
+#include "app/fc/Redraw.h"
 
 using namespace finalcut;
 using B = FMessageBox::ButtonType;
@@ -23,6 +24,8 @@ FString Wrapped(const std::string& text) {
 }  // namespace
 
 tAnswer ShowMessage(FWidget* parent, const std::string& title, const std::string& text, tAskButtons buttons) {
+  // A question in the middle of a run shows the screen as it is now.
+  ui::FlushRedraws();
   B b0 = B::Yes, b1 = B::No, b2 = B::Reject;
   if (buttons == abYesNoCancel) b2 = B::Cancel;
   if (buttons == abOkCancel) b0 = B::Ok, b1 = B::Cancel;

@@ -1,6 +1,7 @@
 #include "app/ProgressViews.h"
 
 #include "app/ScreenText.h"
+#include "app/fc/Redraw.h"
 #include "strutil/StrUtil.h"
 
 using namespace finalcut;
@@ -14,7 +15,7 @@ tProgressBar::tProgressBar(FWidget* parent, int x, int y, int width, int command
 bool tProgressBar::Receive(const tNotice& notice) {
   if (notice.Command != Command) return false;
   Current_ = ProgressApply(Current_, Max, notice.Value);
-  if (isShown()) redraw();
+  ui::RequestRedraw(this);
   return true;
 }
 
@@ -28,6 +29,8 @@ void tProgressBar::draw() {
   cells.append(std::size_t(width - filled), L'\u2593');
   print() << FPoint{1, 1} << FString(cells);
 }
+
+tProgressBar::~tProgressBar() { ui::ForgetRedraw(this); }
 
 tBroadcastText::tBroadcastText(FWidget* parent, int x, int y, int width, int height, int command)
     : tStaticText(parent, "", x, y, width, height), Command(command) {}

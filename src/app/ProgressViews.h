@@ -10,6 +10,7 @@
 class tProgressBar : public finalcut::FWidget, public ui::tReceiver {
  public:
   tProgressBar(finalcut::FWidget* parent, int x, int y, int width, int command, int64_t max);
+  ~tProgressBar() override;
   bool Receive(const tNotice& notice) override;
   int64_t Current() const { return Current_; }
 

@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "app/fc/FcText.h"
+#include "app/fc/Redraw.h"
 #include "strutil/StrUtil.h"
 
 using namespace finalcut;
+
+tLineViewer::~tLineViewer() { ui::ForgetRedraw(this); }
 
 tLineViewer::tLineViewer(FWidget* parent) : FWidget(parent) {
   VBar = std::make_shared<FScrollbar>(Orientation::Vertical, this);
@@ -46,7 +49,7 @@ void tLineViewer::AppendToLast(const std::string& text) {
 
 void tLineViewer::Changed() {
   UpdateLimits();
-  if (isShown()) redraw();
+  ui::RequestRedraw(this);
 }
 
 void tLineViewer::UpdateLimits() {
@@ -74,7 +77,7 @@ void tLineViewer::ScrollTo(int left, int top) {
   Pos_.ScrollTo(left, top);
   if (Pos_.Left == oldLeft && Pos_.Top == oldTop) return;
   UpdateBars();
-  if (isShown()) redraw();
+  ui::RequestRedraw(this);
 }
 
 void tLineViewer::draw() {

@@ -19,6 +19,7 @@ struct tLine {
 class tLineViewer : public finalcut::FWidget {
  public:
   explicit tLineViewer(finalcut::FWidget* parent);
+  ~tLineViewer() override;
 
   // Appends a line (cut to 255 characters) and redraws.
   virtual void AddLine(const std::string& text);

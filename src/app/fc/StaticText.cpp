@@ -2,6 +2,7 @@
 
 #include "app/ScreenText.h"
 #include "app/fc/FcText.h"
+#include "app/fc/Redraw.h"
 
 namespace ui {
 
@@ -14,10 +15,12 @@ tStaticText::tStaticText(FWidget* parent, const std::string& text, int x, int y,
   unsetFocusable();
 }
 
+tStaticText::~tStaticText() { ForgetRedraw(this); }
+
 void tStaticText::SetText(const std::string& text) {
   if (text == Text_) return;
   Text_ = text;
-  if (isShown()) redraw();
+  RequestRedraw(this);
 }
 
 void tStaticText::SetErrorColour(bool on) {

@@ -12,6 +12,7 @@ class tStaticText : public finalcut::FWidget {
  public:
   tStaticText(finalcut::FWidget* parent, const std::string& text, int x, int y, int width, int height,
               bool centred = false);
+  ~tStaticText() override;
   void SetText(const std::string& text);
   const std::string& Text() const { return Text_; }
   // Shows the text in the error colours (white on red), or in the normal ones.
