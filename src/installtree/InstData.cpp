@@ -32,14 +32,22 @@ char TagStateChar(tSelectState s) {
   }
 }
 
-std::string NextField(std::string& rest) { return Trim(CutAt('@', rest)); }
+std::string tLineFields::Next() {
+  std::size_t end = Text_.find('@', Pos_);
+  if (end == std::string::npos) end = Text_.size();
+  std::size_t b = Pos_, e = end;
+  while (b < e && static_cast<unsigned char>(Text_[b]) <= 32) ++b;
+  while (e > b && static_cast<unsigned char>(Text_[e - 1]) <= 32) --e;
+  Pos_ = end < Text_.size() ? end + 1 : end;
+  return Text_.substr(b, e - b);
+}
 
 // ---------------------------------------------------------------------------- tInstData
 
 tInstData::tInstData() = default;
 
-tInstData::tInstData(std::string& rest, const tNodeId& id) : Id(id) {
-  std::string letter = NextField(rest);
+tInstData::tInstData(tLineFields& fields, const tNodeId& id) : Id(id) {
+  std::string letter = fields.Next();
   if (letter.empty()) throw eInstDatError("No selection state.");
   switch (letter[0]) {
     case 'P':
@@ -51,7 +59,7 @@ tInstData::tInstData(std::string& rest, const tNodeId& id) : Id(id) {
     case 'H': State = ssHidden; break;
     default: throw eInstDatError("Invalid selection state");
   }
-  Title = LimitText(NextField(rest));
+  Title = LimitText(fields.Next());
 }
 
 tInstData::~tInstData() { TreeChanged(); }
@@ -238,17 +246,18 @@ void tInstDataParent::AddChild(std::unique_ptr<tInstData> node) {
   tNodeId key = node->Id;
   if (key.size() > Id.size() + 1) {
     key.resize(Id.size() + 1);
-    int n = CountChildren(kAllStates);
-    for (int i = 0; i < n; ++i) {
-      tInstData* c = GetChild(i);
-      if (c->Id == key) {
-        c->AddChild(std::move(node));
-        return;
-      }
-    }
+    // Every child's identifier is this group's plus one character, so that character
+    // alone tells them apart.
+    for (const auto* list : {&Selectable, &Mandatory, &Hidden})
+      for (const auto& c : *list)
+        if (c->Id.back() == key.back()) {
+          c->AddChild(std::move(node));
+          return;
+        }
     throw eInstDatError("invalid child item [" + key + "]");
   }
-  if (key.empty() || key.substr(0, key.size() - 1) != Id) throw eInstDatError("invalid child item [" + key + "]");
+  if (key.empty() || key.size() != Id.size() + 1 || key.compare(0, Id.size(), Id) != 0)
+    throw eInstDatError("invalid child item [" + key + "]");
   node->Parent = this;
   switch (node->RawState()) {
     case ssMandatory: Mandatory.push_back(std::move(node)); break;
@@ -274,12 +283,12 @@ std::unique_ptr<tInstData> tInstDataParent::RemoveChild(tInstData* node) {
 
 // ------------------------------------------------------------------------ tInstDataLeaf
 
-tInstDataLeaf::tInstDataLeaf(std::string& rest, const tNodeId& id) : tInstData(rest, id) {
+tInstDataLeaf::tInstDataLeaf(tLineFields& fields, const tNodeId& id) : tInstData(fields, id) {
   // A malformed size counts as 0 KiB: the reader reports no error for it, and 0 neither
   // inflates the space check nor hides a real requirement behind a wrapped number.
-  if (!ParseInt32(NextField(rest), OwnSizeKiB)) OwnSizeKiB = 0;
-  Arg1 = ApplyNameCase(LimitText(NextField(rest)));
-  Arg2 = ApplyNameCase(LimitText(NextField(rest)));
+  if (!ParseInt32(fields.Next(), OwnSizeKiB)) OwnSizeKiB = 0;
+  Arg1 = ApplyNameCase(LimitText(fields.Next()));
+  Arg2 = ApplyNameCase(LimitText(fields.Next()));
 }
 
 tSelectState tInstDataLeaf::GetState() const {
@@ -313,8 +322,8 @@ std::string tInstDataLeaf::ActionDir() const {
 
 // ----------------------------------------------------------------------- tInstDataParam
 
-tInstDataParam::tInstDataParam(std::string& rest, const tNodeId& id) : tInstDataLeaf(rest, id) {
-  Prompt = LimitText(NextField(rest));
+tInstDataParam::tInstDataParam(tLineFields& fields, const tNodeId& id) : tInstDataLeaf(fields, id) {
+  Prompt = LimitText(fields.Next());
 }
 
 void tInstDataParam::SetParamValue(const std::string& value) { Value = LimitText(value); }

@@ -23,14 +23,28 @@ constexpr std::size_t kMaxIdLength = 10;
 // Marker shown between the brackets of a component row.
 char TagStateChar(tSelectState s);
 
+// The remaining fields of an install.dat line, taken one "@"-separated field at a time.
+class tLineFields {
+ public:
+  explicit tLineFields(std::string text) : Text_(std::move(text)) {}
+  // The text before the next "@", trimmed; what follows it stays. Empty when nothing is left.
+  std::string Next();
+  // What is left, as it stands.
+  std::string Rest() const { return Text_.substr(Pos_); }
+
+ private:
+  std::string Text_;
+  std::size_t Pos_ = 0;
+};
+
 class tInstData;
 class tInstDataParent;
 using tParamList = std::vector<tInstData*>;  // not owning
 
 class tInstData {
  public:
-  // Reads the state letter and the title from `rest` (consumed field by field).
-  tInstData(std::string& rest, const tNodeId& id);
+  // Reads the state letter and the title.
+  tInstData(tLineFields& fields, const tNodeId& id);
   virtual ~tInstData();
   tInstData(const tInstData&) = delete;
   tInstData& operator=(const tInstData&) = delete;
@@ -86,7 +100,7 @@ class tInstData {
 
 class tInstDataParent : public tInstData {
  public:
-  tInstDataParent(std::string& rest, const tNodeId& id) : tInstData(rest, id) {}
+  tInstDataParent(tLineFields& fields, const tNodeId& id) : tInstData(fields, id) {}
   ~tInstDataParent() override;
 
   tSelectState GetState() const override;
@@ -123,7 +137,7 @@ class tInstDataParent : public tInstData {
 class tInstDataLeaf : public tInstData {
  public:
   // Reads state, title, size and the two arguments.
-  tInstDataLeaf(std::string& rest, const tNodeId& id);
+  tInstDataLeaf(tLineFields& fields, const tNodeId& id);
 
   tSelectState GetState() const override;
   void SetState(tSelectState s) override;
@@ -145,7 +159,7 @@ class tInstDataLeaf : public tInstData {
 class tInstDataParam : public tInstDataLeaf {
  public:
   // Reads the leaf fields and the prompt.
-  tInstDataParam(std::string& rest, const tNodeId& id);
+  tInstDataParam(tLineFields& fields, const tNodeId& id);
 
   std::string GetParamValue() const override { return Value; }
   void SetParamValue(const std::string& value) override;
@@ -160,6 +174,3 @@ class tInstDataParam : public tInstDataLeaf {
 std::string RowText(const tInstData& node);
 std::string DetailsText(const tInstData& node);
 std::string SizeText(const tInstData& node);
-
-// Takes the next "@"-separated field of `rest`, trimmed.
-std::string NextField(std::string& rest);

@@ -18,8 +18,9 @@ bool tInstDataCopy::ForEachListLine(
   while (ReadLine(list.get(), text)) {
     text = LimitText(text);
     if (text.empty() || text[0] == ';') continue;
-    std::string dest = NextField(text);
-    std::string source = NextField(text);
+    tLineFields fields(text);
+    std::string dest = fields.Next();
+    std::string source = fields.Next();
     line(dest, source);
   }
   return true;

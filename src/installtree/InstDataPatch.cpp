@@ -4,11 +4,11 @@
 #include "installtree/InstDataRoot.h"
 #include "strutil/StrUtil.h"
 
-tInstDataPatch::tInstDataPatch(std::string& rest, const tNodeId& id, tInstDataRoot& root)
-    : tInstDataCopy(rest, id) {
+tInstDataPatch::tInstDataPatch(tLineFields& fields, const tNodeId& id, tInstDataRoot& root)
+    : tInstDataCopy(fields, id) {
   Archive = Arg1;
   Arg1 = LimitText("|" + ForceExtension(Archive, "TXT"));
-  std::string valueKey = NextField(rest);
+  std::string valueKey = fields.Next();
   auto hash = valueKey.find('#');
   if (hash == std::string::npos) {
     Value = LimitText(valueKey);
@@ -18,7 +18,7 @@ tInstDataPatch::tInstDataPatch(std::string& rest, const tNodeId& id, tInstDataRo
     root.GetIniFile().ReadString(root.IniName, "Patches", IniKey, value, valueKey.substr(0, hash));
     Value = LimitText(value);
   }
-  for (std::string item = NextField(rest); !item.empty(); item = NextField(rest)) UpdateFiles.push_back(item);
+  for (std::string item = fields.Next(); !item.empty(); item = fields.Next()) UpdateFiles.push_back(item);
   if (UpdateFiles.empty()) throw eInstDatError("Not enough parameters.");
 }
 

@@ -11,7 +11,7 @@ class tInstDataRoot;
 class tInstDataPatch : public tInstDataCopy {
  public:
   // Reads the copy fields, the source directory (or its INI lookup) and the update files.
-  tInstDataPatch(std::string& rest, const tNodeId& id, tInstDataRoot& root);
+  tInstDataPatch(tLineFields& fields, const tNodeId& id, tInstDataRoot& root);
 
   bool Prune() override;
   // Never pre-selected by the install types.

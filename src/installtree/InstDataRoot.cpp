@@ -83,10 +83,10 @@ std::string tInstDataRoot::GetTargetDir() const {
 }
 
 std::string tInstDataRoot::ApplyNameCase(const std::string& s) const {
-  if (!Platform().IsWin32()) {
+  if (!Platform().IsWin32() && !s.empty() && s[0] == '/') {
     // On a case-sensitive file system the directory the user chose must stay as typed, or
     // the files would land somewhere else than FileList.txt and the log.
-    std::string target = GetTargetDir();
+    const std::string& target = BaseDir;
     std::string prefix = IncludeTrailingSeparator(target);
     if (s == target) return s;
     if (s.compare(0, prefix.size(), prefix) == 0)

@@ -20,11 +20,11 @@
 
 namespace {
 
-using tNodeFactory = std::function<std::unique_ptr<tInstData>(std::string&, const tNodeId&, tInstDataRoot&)>;
+using tNodeFactory = std::function<std::unique_ptr<tInstData>(tLineFields&, const tNodeId&, tInstDataRoot&)>;
 
 template <class T>
 tNodeFactory Make() {
-  return [](std::string& rest, const tNodeId& id, tInstDataRoot&) { return std::make_unique<T>(rest, id); };
+  return [](tLineFields& fields, const tNodeId& id, tInstDataRoot&) { return std::make_unique<T>(fields, id); };
 }
 
 // Kind letters, case-sensitive; an empty kind makes a group.
@@ -38,36 +38,45 @@ const std::map<char, tNodeFactory>& NodeKinds() {
       {'O', Make<tInstDataDesktopObject>()},
       {'L', Make<tInstDataSymLinkObject>()},
       {'C', Make<tInstDataCopy>()},
-      {'P', [](std::string& rest, const tNodeId& id, tInstDataRoot& root) -> std::unique_ptr<tInstData> {
-         return std::make_unique<tInstDataPatch>(rest, id, root);
+      {'P', [](tLineFields& fields, const tNodeId& id, tInstDataRoot& root) -> std::unique_ptr<tInstData> {
+         return std::make_unique<tInstDataPatch>(fields, id, root);
        }},
   };
   return kinds;
 }
 
+// The line starts with the upper-case key, compared without regard to ASCII case.
 bool HasKey(const std::string& line, const char* key) {
-  std::size_t n = std::strlen(key);
-  return line.size() >= n && UpperCase(line.substr(0, n)) == key;
+  std::size_t i = 0;
+  for (; key[i]; ++i) {
+    if (i >= line.size()) return false;
+    char c = line[i];
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (c != key[i]) return false;
+  }
+  return true;
 }
 
-void ReadNodeLine(tInstDataRoot& root, const std::string& trimmed, const std::string& invalid) {
+void ReadNodeLine(tInstDataRoot& root, const std::string& trimmed, const std::string& line) {
+  const std::string invalid = "invalid line in install.dat: '" + line + "'";
   std::string rest = trimmed.substr(1);
   tNodeId id = CutAt(']', rest);
   rest = TrimLeft(rest);
   if (id.empty() || rest.empty()) throw eInstDatError(invalid);
   // A longer identifier would be cut and could land on a sibling's place unnoticed.
   if (id.size() > kMaxIdLength) throw eInstDatError(invalid + "(Identifier longer than 10 characters.)");
-  std::string kind = TrimLeft(CutAt('@', rest));
+  tLineFields fields(rest);
+  std::string kind = fields.Next();
 
   std::unique_ptr<tInstData> node;
   try {
     if (kind.empty()) {
-      node = std::make_unique<tInstDataParent>(rest, id);
+      node = std::make_unique<tInstDataParent>(fields, id);
     } else {
       auto it = NodeKinds().find(kind[0]);
       if (it == NodeKinds().end()) throw eInstDatError(invalid);
       try {
-        node = it->second(rest, id, root);
+        node = it->second(fields, id, root);
       } catch (const std::exception& e) {
         throw eInstDatError(invalid + "(" + e.what() + ")");
       }
@@ -77,7 +86,7 @@ void ReadNodeLine(tInstDataRoot& root, const std::string& trimmed, const std::st
   } catch (const std::exception& e) {
     throw eInstDatError(invalid + "(" + e.what() + ")");
   }
-  if (!Trim(rest).empty()) throw eInstDatError(invalid);
+  if (!Trim(fields.Rest()).empty()) throw eInstDatError(invalid);
   root.AddChild(std::move(node));
 }
 
@@ -95,8 +104,7 @@ std::unique_ptr<tInstDataRoot> ReadInstallDat(const std::string& path) {
     // An editor's byte-order mark is not part of the first line.
     if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     first = false;
-    line = LimitText(line);
-    const std::string invalid = "invalid line in install.dat: '" + line + "'";
+    if (line.size() > kMaxText) line.resize(kMaxText);
     std::string t = Trim(line);
     if (!t.empty() && t[0] == ';') continue;
     if (t.empty()) continue;
@@ -109,9 +117,9 @@ std::unique_ptr<tInstDataRoot> ReadInstallDat(const std::string& path) {
     } else if (HasKey(t, "INSTALLHINT=")) {
       root->Hints.push_back(CopyFrom(t, 13));
     } else if (t[0] == '[') {
-      ReadNodeLine(*root, t, invalid);
+      ReadNodeLine(*root, t, line);
     } else {
-      throw eInstDatError(invalid);
+      throw eInstDatError("invalid line in install.dat: '" + line + "'");
     }
   }
   if (std::ferror(file.get())) throw eIoError("Error reading " + path + ": " + tPlatform::ErrorText(errno));

@@ -155,13 +155,18 @@ bool ForceDirs(const std::string& path) {
 }
 
 bool ReadLine(std::FILE* file, std::string& line) {
+  // One buffer for every call, grown as needed: reading a file line by line allocates
+  // nothing per line.
+  struct tBuffer {
+    char* Data = nullptr;
+    std::size_t Capacity = 0;
+    ~tBuffer() { std::free(Data); }
+  };
+  thread_local tBuffer buf;
   line.clear();
-  char* buf = nullptr;
-  std::size_t cap = 0;
-  ssize_t n = ::getline(&buf, &cap, file);  // keeps NUL bytes, unlike fgets
-  if (n > 0) line.assign(buf, static_cast<std::size_t>(n));
-  std::free(buf);
+  ssize_t n = ::getline(&buf.Data, &buf.Capacity, file);  // keeps NUL bytes, unlike fgets
   if (n <= 0) return false;
+  line.assign(buf.Data, static_cast<std::size_t>(n));
   if (line.back() == '\n') line.pop_back();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;

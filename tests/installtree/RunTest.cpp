@@ -10,13 +10,13 @@ namespace {
 // Records an update package as failed, as an update action does when its tool refuses.
 class tFailingPackage : public tInstDataLeaf {
  public:
-  tFailingPackage(std::string& rest, const tNodeId& id) : tInstDataLeaf(rest, id) {}
+  tFailingPackage(tLineFields& fields, const tNodeId& id) : tInstDataLeaf(fields, id) {}
   void Install() override { CurrentRoot()->FailedPackages.push_back(Title); }
 };
 
 void AddFailingPackage(tInstDataRoot& root, const std::string& id, const std::string& title) {
-  std::string rest = "P@" + title + "@0@@";
-  root.AddChild(std::make_unique<tFailingPackage>(rest, id));
+  tLineFields fields("P@" + title + "@0@@");
+  root.AddChild(std::make_unique<tFailingPackage>(fields, id));
 }
 
 }  // namespace
