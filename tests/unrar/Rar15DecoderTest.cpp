@@ -35,7 +35,13 @@ int DecodeFresh(uint64_t size, tMemoryIo& io) {
   return d.DecodeEntry(io, size, false);
 }
 
-// Loads every entry of the RAR 1.5 fixtures once; null when the fixtures are missing.
+std::string BaseName(const std::string& n) {
+  const std::size_t slash = n.find_last_of("/\\");
+  return slash == std::string::npos ? n : n.substr(slash + 1);
+}
+
+// An entry of a RAR 1.5 fixture by its name without directory (each archive is read once);
+// null when the fixtures are missing.
 const tRar15Entry* FixtureEntry(const std::string& archive, const std::string& name) {
   static std::map<std::string, tRar15Archive> cache;
   const std::string dir = FixtureRarDir();
@@ -48,10 +54,8 @@ const tRar15Entry* FixtureEntry(const std::string& archive, const std::string& n
     if (!ReadWholeFile(dir + "/" + archive, bytes) || !WalkRar15(bytes, a, err)) return nullptr;
     it = cache.emplace(archive, std::move(a)).first;
   }
-  for (const auto& e : it->second.entries) {
-    const std::size_t slash = e.name.find_last_of("/\\");
-    if ((slash == std::string::npos ? e.name : e.name.substr(slash + 1)) == name) return &e;
-  }
+  for (const auto& e : it->second.entries)
+    if (BaseName(e.name) == name) return &e;
   return nullptr;
 }
 
@@ -321,11 +325,6 @@ const tKnownEntry kKnownEntries[] = {
     {"rar15-comments.rar", "FILE1.TXT", 7, 0xE27F07A9,
      "d7bca5c38fa696e969cf7335ede13e715dddc0c9dc618a1743463f3f84f145b8"},
 };
-
-std::string BaseName(const std::string& n) {
-  const std::size_t slash = n.find_last_of("/\\");
-  return slash == std::string::npos ? n : n.substr(slash + 1);
-}
 
 class Rar15ArchiveTest : public ::testing::TestWithParam<std::tuple<const char*, int32_t>> {};
 
