@@ -10,17 +10,34 @@
 
 #include "BenchUtil.h"
 #include "RarWriter.h"
+#include "unrar/Rar15Decoder.h"
+#include "unrar/Rar15TestSupport.h"
 #include "unrar/RarExtractor.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Extracts without writing files, timing each entry's decode.
-class tTimingExtractor : public tRarExtractor {
+// Packed data from memory, decoded output into a buffer of the right size.
+class tMemoryDecode : public tRar15Io {
  public:
-  using tRarExtractor::tRarExtractor;
-  std::string MapOutputName(const std::string& path) override { return path; }
+  tMemoryDecode(const std::vector<uint8_t>& packed, std::vector<uint8_t>& out) : Packed(packed), Out(out) {}
+  void Rewind() { In = 0, At = 0; }
+  int32_t ReadPacked(uint8_t* buf, int32_t count) override {
+    std::size_t n = std::min<std::size_t>(std::size_t(count), Packed.size() - In);
+    std::memcpy(buf, Packed.data() + In, n);
+    In += n;
+    return int32_t(n);
+  }
+  int32_t WriteUnpacked(const uint8_t* buf, int32_t count) override {
+    if (At + std::size_t(count) > Out.size()) return -1;
+    std::memcpy(Out.data() + At, buf, std::size_t(count));
+    At += std::size_t(count);
+    return count;
+  }
+  const std::vector<uint8_t>& Packed;
+  std::vector<uint8_t>& Out;
+  std::size_t In = 0, At = 0;
 };
 
 }  // namespace
@@ -35,33 +52,36 @@ int main(int argc, char** argv) {
   fs::remove_all(work);
   fs::create_directories(work);
 
-  // In-process decoding, per archive (all its entries), against memcpy of the output size.
-  for (const std::string name : {"rar15-dirs-and-files.rar", "rar15-audio-text.rar"}) {
-    std::string arc = fixtures + "/" + name;
-    std::uintmax_t outBytes = 0;
-    auto extract = [&] {
-      fs::remove_all(work / "x");
-      tTimingExtractor x(arc);
-      x.Extract((work / "x").string() + "/", true);
-    };
-    extract();
-    for (const auto& e : fs::recursive_directory_iterator(work / "x"))
-      if (e.is_regular_file()) outBytes += e.file_size();
-    std::vector<char> a(outBytes), b(outBytes);
-    auto copy = [&] {
-      std::memcpy(b.data(), a.data(), outBytes);
-      std::ofstream(work / "copy.bin", std::ios::binary).write(b.data(), std::streamsize(outBytes));
-    };
-    bench::tPair r = bench::Alternate(21, extract, copy);
-    std::printf("%-28s %7.1f MB/s decoded and written (%ju bytes), plain copy and write %7.1f MB/s, ratio %.2fx\n",
-                name.c_str(), outBytes / r.Ours / 1e6, outBytes, outBytes / r.Reference / 1e6, r.Ratio());
+  // In-process decoding of every compressed RAR 1.5 entry from memory into memory, against a
+  // plain copy of the same number of bytes.
+  for (const std::string name : {"rar15-dirs-and-files.rar", "rar15-audio-text.rar", "rar15-comments.rar"}) {
+    rar15test::tBytes bytes;
+    rar15test::tRar15Archive archive;
+    std::string err;
+    if (!rar15test::ReadWholeFile(fixtures + "/" + name, bytes) || !rar15test::WalkRar15(bytes, archive, err)) {
+      std::printf("%s: cannot read (%s)\n", name.c_str(), err.c_str());
+      continue;
+    }
+    for (const auto& e : archive.entries) {
+      if (!e.IsDecodable()) continue;
+      std::vector<uint8_t> out(e.unpackedSize), src(e.unpackedSize, 1);
+      tMemoryDecode io(e.packed, out);
+      tRar15Decoder decoder;
+      int runs = std::max<int>(5, int(20000000 / std::max<uint32_t>(e.unpackedSize, 1)));
+      bench::tPair r = bench::Alternate(
+          runs, [&] { io.Rewind(), decoder.DecodeEntry(io, e.unpackedSize, false); },
+          [&] { std::memcpy(out.data(), src.data(), out.size()); });
+      std::printf("%-28s %-14s %8u bytes: %7.1f MB/s decoded, plain copy %8.1f MB/s, ratio %.0fx\n", name.c_str(),
+                  e.name.c_str(), e.unpackedSize, e.unpackedSize / r.Ours / 1e6, e.unpackedSize / r.Reference / 1e6,
+                  r.Ratio());
+    }
   }
 
   // Whole process: our command against unar on the same archives.
   if (bench::Shell("command -v unar >/dev/null 2>&1") == 0) {
     std::string ours = "for a in rar15-dirs-and-files.rar rar15-audio-text.rar rar15-comments.rar; do " + bin +
                        "/tools/rarextract/rarextract " + fixtures + "/$a " + (work / "o").string() + " || true; done";
-    std::string theirs = "for a in rar15-dirs-and-files.rar rar15-audio-text.rar rar15-comments.rar; do unar -q -f -o " +
+    std::string theirs = "for a in rar15-dirs-and-files.rar rar15-audio-text.rar rar15-comments.rar; do unar -q -f -D -o " +
                          (work / "u").string() + " " + fixtures + "/$a >/dev/null 2>&1 || true; done";
     bench::tPair r = bench::Alternate(
         9, [&] { bench::Shell(ours); }, [&] { bench::Shell(theirs); },

@@ -325,6 +325,8 @@ void tRarExtractor::ExtractEntry(const std::string& destDir, bool withPaths) {
     if (!last.empty()) DirCreated(last);
     Platform().SetAttributes(OutName_, faArchive);
     Output_ = Platform().OpenFile(OutName_, "wb");
+    // Data arrives in large pieces already; a stream buffer would only copy it once more.
+    if (Output_) std::setvbuf(Output_.get(), nullptr, _IONBF, 0);
     if (!Output_) {
       Error_ = eWrite;
       ++Errors_;

@@ -433,7 +433,7 @@ TEST(RarExtractorSecondOpinion, AgreesWithAnIndependentExtractor) {
   if (std::system("command -v unar >/dev/null 2>&1") != 0) GTEST_SKIP() << "unar is not installed";
   for (const std::string archive : {"rar15-dirs-and-files.rar", "rar15-audio-text.rar"}) {
     tTempDir tmp;
-    std::string cmd = "unar -q -f -o '" + (tmp / "theirs") + "' '" + FixtureDir() + "/" + archive + "' >/dev/null 2>&1";
+    std::string cmd = "unar -q -f -D -o '" + (tmp / "theirs") + "' '" + FixtureDir() + "/" + archive + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     tRarExtractor x(FixtureDir() + "/" + archive);
     ASSERT_EQ(x.Extract(tmp / "ours/", true), eOK);
