@@ -119,6 +119,8 @@ std::string FindStartMenu() {
                         : "C:\\Users\\" + UserName() + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu";
   dir = Normalized(dir);
   if (!IsFullDrivePath(dir) || !EnsureDir(dir)) return std::string();
+  // A user's Start Menu always has its Programs folder; set up the emulated one alike.
+  EnsureDir(dir + "\\Programs");
   dir[0] = Upper(dir[0]);
   return dir;
 }
