@@ -101,12 +101,21 @@ void tInstallApp::draw() {
 
 void tInstallApp::onShow(FShowEvent* ev) {
   FWidget::onShow(ev);
-  if (Status) Status->Place();
+  PlaceStatus();
 }
 
 void tInstallApp::adjustSize() {
   FWidget::adjustSize();
-  if (Status) Status->Place();
+  PlaceStatus();
+}
+
+void tInstallApp::PlaceStatus() {
+  if (!Status) return;
+  Status->Place();
+  bool small = int(getDesktopWidth()) < kMinColumns || int(getDesktopHeight()) < kMinRows;
+  Status->SetMessage(small ? "Terminal too small: the dialogs need " + std::to_string(kMinColumns) + " x " +
+                                 std::to_string(kMinRows)
+                           : std::string());
 }
 
 void tInstallApp::onTimer(FTimerEvent* ev) {
@@ -146,7 +155,10 @@ void tInstallApp::onKeyPress(FKeyEvent* ev) {
     case FKey::Meta_x: Dispatch(cmQuit); break;
     case FKey::Meta_i: Dispatch(cmInstall); break;
     case FKey::Meta_r: Dispatch(cmReadme); break;
-    case FKey::Meta_f3: CloseActiveWindow(); break;
+    case FKey::Meta_f3:
+    case FKey::F51:  // Alt-F3 as terminals with 60 function keys send it
+      CloseActiveWindow();
+      break;
     case FKey::F6: NextWindow(); break;
     default: FWidget::onKeyPress(ev); return;
   }

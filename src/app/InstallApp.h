@@ -18,6 +18,10 @@ namespace ui {
 class tStatusLine;
 }
 
+// The wizard (66 x 18) with the menu bar and the status line must fit.
+constexpr int kMinColumns = 66;
+constexpr int kMinRows = 20;
+
 class tInstallApp : public finalcut::FWidget {
  public:
   // Reads install.dat from the current directory; a failure is shown once the screen is up.
@@ -70,6 +74,7 @@ class tInstallApp : public finalcut::FWidget {
   void CloseActiveWindow();
   void NextWindow();
   void RepairFocus();
+  void PlaceStatus();
   bool ModalOpen() const;
 
   std::string StartError;

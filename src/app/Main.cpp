@@ -18,10 +18,6 @@
 
 namespace {
 
-// The wizard (66 x 18) with the menu bar and the status line must fit.
-constexpr int kMinColumns = 66;
-constexpr int kMinRows = 20;
-
 bool TerminalSize(int& cols, int& rows) {
   winsize ws{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {

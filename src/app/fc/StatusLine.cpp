@@ -17,6 +17,12 @@ void tStatusLine::Place() {
   setGeometry(FPoint{1, int(getDesktopHeight())}, FSize{getDesktopWidth(), 1}, false);
 }
 
+void tStatusLine::SetMessage(const std::string& text) {
+  if (text == Message) return;
+  Message = text;
+  if (isShown()) redraw();
+}
+
 void tStatusLine::draw() {
   const auto& theme = getColorTheme();
   bool mono = FVTerm::getFOutput()->isMonochron();
@@ -24,7 +30,12 @@ void tStatusLine::draw() {
   setColor(theme->statusbar_fg, theme->statusbar_bg);
   int col = 1;
   print() << FPoint{1, 1};
+  if (!Message.empty()) {
+    print() << L' ' << ToFString(Message);
+    col += 1 + int(Message.size());
+  }
   for (const auto& item : Items) {
+    if (!Message.empty()) break;
     print(L' ');
     ++col;
     bool hot = false;
@@ -47,6 +58,7 @@ void tStatusLine::draw() {
 
 void tStatusLine::onMouseDown(FMouseEvent* ev) {
   if (ev->getButton() != MouseButton::Left) return;
+  if (!Message.empty()) return;
   int x = ev->getX(), col = 1;
   for (const auto& item : Items) {
     int len = 2;

@@ -20,6 +20,8 @@ class tStatusLine : public finalcut::FWidget {
   tStatusLine(finalcut::FWidget* parent, std::vector<tItem> items, std::function<void(int)> send);
   // Follows the terminal's size: the bottom row, full width.
   void Place();
+  // A message in place of the hints (empty: the hints again).
+  void SetMessage(const std::string& text);
 
  protected:
   void draw() override;
@@ -27,6 +29,7 @@ class tStatusLine : public finalcut::FWidget {
 
  private:
   std::vector<tItem> Items;
+  std::string Message;
   std::function<void(int)> Send;
 };
 
