@@ -1,8 +1,23 @@
 #include "installtree/InstDataPatch.h"
 
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "childproc/Redir.h"
 #include "installtree/Errors.h"
 #include "installtree/InstDataRoot.h"
+#include "installtree/InstallExtractor.h"
+#include "platform/Platform.h"
 #include "strutil/StrUtil.h"
+
+namespace {
+
+const std::string kTool = "patchd.exe";
+const std::string kApplied = "Update Complete!";
+const std::string kRefused = "Unable to Update the following files:";
+
+}  // namespace
 
 tInstDataPatch::tInstDataPatch(tLineFields& fields, const tNodeId& id, tInstDataRoot& root)
     : tInstDataCopy(fields, id) {
@@ -23,3 +38,75 @@ tInstDataPatch::tInstDataPatch(tLineFields& fields, const tNodeId& id, tInstData
 }
 
 bool tInstDataPatch::Prune() { return tInstDataCopy::Prune() && FileExists(Archive); }
+
+void tInstDataPatch::Install() {
+  tInstDataCopy::Install();
+  if (GetState() == ssNo) return;
+  tInstDataRoot& root = *CurrentRoot();
+  // The package lies where it was unpacked; on a case-sensitive file system that is the
+  // name-cased directory.
+  std::string workDir = ApplyNameCase(root.InstallDir() + Arg2);
+  bool succeeded = false;
+  try {
+    AddFileListLine("[Pat " + Archive + "]");
+    Log("UnRARing '" + Archive + "'...");
+    if (!FileExists(Archive)) throw eChildError("'" + Archive + "' not found.");
+    if (!ExtractArchive(Archive, ActionDir())) throw eChildError("Error unRARing '" + Archive + "'.");
+    Log("~ OK");
+    std::string savedDir = Platform().CurrentDir();
+    if (!Platform().ChangeDir(workDir))
+      throw eChildError("Error '" + tPlatform::ErrorText(errno) + "' changing to " + workDir);
+    try {
+      succeeded = ApplyUpdates(savedDir, workDir);
+    } catch (...) {
+      Log("");
+      Platform().ChangeDir(savedDir);
+      throw;
+    }
+    Log("");
+    Platform().ChangeDir(savedDir);
+    if (!IniKey.empty()) {
+      // The directory the user finally entered is offered again next time.
+      root.GetIniFile().WriteString(root.IniName, "Patches", IniKey, Value);
+      root.GetIniFile().Save();
+    }
+  } catch (...) {
+    RecordOutcome(false, workDir);
+    throw;
+  }
+  RecordOutcome(succeeded, workDir);
+}
+
+bool tInstDataPatch::ApplyUpdates(const std::string& toolDir, const std::string& workDir) {
+  bool succeeded = false;
+  std::string tool = IncludeTrailingSeparator(toolDir) + kTool;
+  for (const auto& update : UpdateFiles) {
+    Log("+ Applying update file " + update + " in " + Platform().CurrentDir());
+    AddFileListLine(" Upd " + update);
+    tRedirExec runner;
+    if (!runner.Execute(tool, ApplyNameCase(update)))
+      throw eChildError("Error " + std::to_string(runner.ReturnCode()) + " starting " + kTool + ".");
+    while (!runner.Terminated()) {
+      if (!runner.MessageReady()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      std::string line = runner.Message();
+      if (line == kApplied) succeeded = true;
+      if (line == kRefused) succeeded = false;
+      Log(line);
+    }
+  }
+  return succeeded;
+}
+
+void tInstDataPatch::RecordOutcome(bool succeeded, const std::string& workDir) {
+  if (!succeeded) {
+    Log("Update failed, *.upd files not deleted to allow for manual update.");
+    CurrentRoot()->FailedPackages.push_back(Title);
+    return;
+  }
+  for (const auto& update : UpdateFiles)
+    if (!Platform().RemoveFile(ApplyNameCase(IncludeTrailingSeparator(workDir) + update)))
+      Log("Could not delete file " + update);
+}

@@ -16,8 +16,17 @@ class tInstDataPatch : public tInstDataCopy {
   bool Prune() override;
   // Never pre-selected by the install types.
   bool IsAvailable() const override { return false; }
+  // Copies the listed files, unpacks the package and runs the update tool on each update
+  // file; a package that was not applied is recorded for the run's summary.
+  void Install() override;
 
   std::string Archive;
   std::vector<std::string> UpdateFiles;
   std::string IniKey;  // where the source directory is remembered; may be empty
+
+ private:
+  // Runs the update tool on every update file in `workDir`; true when the last verdict
+  // seen was success.
+  bool ApplyUpdates(const std::string& toolDir, const std::string& workDir);
+  void RecordOutcome(bool succeeded, const std::string& workDir);
 };
