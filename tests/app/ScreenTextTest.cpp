@@ -86,3 +86,20 @@ TEST(ScreenText, ProgressFillAndApply) {
     EXPECT_EQ(ProgressApply(c.current, c.max, c.v), c.result)
         << "current=" << c.current << " max=" << c.max << " v=" << c.v;
 }
+
+TEST(ScreenText, TypedCharactersBecomeUtf8AndDecodeBack) {
+  struct tCase {
+    std::wstring typed;
+    std::string bytes;
+  };
+  const tCase cases[] = {
+      {L"/opt/qx21", "/opt/qx21"},
+      {L"/opt/caf\u00e9", "/opt/caf\xc3\xa9"},
+      {L"\u20ac", "\xe2\x82\xac"},
+      {L"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FromWide(c.typed), c.bytes) << "bytes='" << c.bytes << "'";
+    EXPECT_EQ(ToWide(FromWide(c.typed)), c.typed) << "bytes='" << c.bytes << "'";
+  }
+}
