@@ -206,7 +206,7 @@ void tInstallApp::OpenTextWindow(const std::string& fileName) {
 void tInstallApp::CloseActiveWindow() {
   auto* win = dynamic_cast<FDialog*>(getActiveWindow());
   if (!win || !win->isShown() || dynamic_cast<FMenu*>(win)) return;
-  if (win == reinterpret_cast<FDialog*>(LogWin)) {
+  if (LogWin && win == static_cast<FDialog*>(LogWin)) {
     delete LogWin;
     LogWin = nullptr;
   } else {
