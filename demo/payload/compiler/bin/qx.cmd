@@ -1,0 +1,2 @@
+@echo off
+echo Orvane v2.1 compiler (sample): %*
