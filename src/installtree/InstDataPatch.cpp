@@ -57,7 +57,7 @@ void tInstDataPatch::Install() {
     if (!Platform().ChangeDir(workDir))
       throw eChildError("Error '" + tPlatform::ErrorText(errno) + "' changing to " + workDir);
     try {
-      succeeded = ApplyUpdates(savedDir, workDir);
+      succeeded = ApplyUpdates(savedDir);
     } catch (...) {
       Log("");
       Platform().ChangeDir(savedDir);
@@ -77,7 +77,7 @@ void tInstDataPatch::Install() {
   RecordOutcome(succeeded, workDir);
 }
 
-bool tInstDataPatch::ApplyUpdates(const std::string& toolDir, const std::string& workDir) {
+bool tInstDataPatch::ApplyUpdates(const std::string& toolDir) {
   bool succeeded = false;
   std::string tool = IncludeTrailingSeparator(toolDir) + kTool;
   for (const auto& update : UpdateFiles) {

@@ -25,8 +25,8 @@ class tInstDataPatch : public tInstDataCopy {
   std::string IniKey;  // where the source directory is remembered; may be empty
 
  private:
-  // Runs the update tool on every update file in `workDir`; true when the last verdict
-  // seen was success.
-  bool ApplyUpdates(const std::string& toolDir, const std::string& workDir);
+  // Runs the update tool of `toolDir` on every update file in the current directory; true
+  // when the last verdict seen was success.
+  bool ApplyUpdates(const std::string& toolDir);
   void RecordOutcome(bool succeeded, const std::string& workDir);
 };

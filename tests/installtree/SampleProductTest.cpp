@@ -39,10 +39,11 @@ class SampleProduct : public tRunFixture {
     ASSERT_EQ(params.size(), 3u) << "base directory, runtime sources, manuals";
     EXPECT_EQ(params[1]->GetParamPrompt(), "Directory with your runtime sources");
     EXPECT_EQ(params[1]->GetParamValue(), "sources/rtl") << "the update's default source directory";
-    EXPECT_EQ(params[2]->GetParamPrompt(), "Directory of the documentation sources");
+    EXPECT_EQ(params[2]->GetParamPrompt(), "Documentation sources (the product's docsrc folder)");
     params[2]->SetParamValue("docsrc");
     for (auto* p : params) {
-      if (p != Root.get()) EXPECT_NO_THROW(p->CheckParam()) << p->GetParamPrompt();
+      if (p == Root.get()) continue;
+      EXPECT_NO_THROW(p->CheckParam()) << p->GetParamPrompt();
     }
   }
   std::vector<std::string> FailedLines() const {
