@@ -487,7 +487,56 @@ scenario_terminal() {
   expect '__EXIT=2'
 }
 
+# The sample product, as the README's run command sets it up, installed with everything
+# selected through every page.
+scenario_sample() {
+  local root build d t
+  root=$(cd "$(dirname "$0")/../.." && pwd)
+  build=$(cd "$(dirname "$PROG")/../.." && pwd)
+  if [ ! -f "$build/demo/compiler.rar" ] || [ ! -f "$build/tools/patchd/patchd.exe" ]; then
+    echo "the sample product is not built: skipped"
+    exit 77
+  fi
+  d="$WORK/product"
+  t="$WORK/orvane21"
+  cp -r "$root/demo/product" "$d"
+  cp "$build"/demo/*.rar "$build/tools/patchd/patchd.exe" "$d/"
+  sed -i "s|/opt/orvane21|$t|g" "$d/install.dat"
+  start "$d" "$PROG" 25
+  expect 'licence\.txt'
+  to_type_page
+  key Up
+  expect 'Installs every component'
+  key Enter
+  expect 'QX21 base directory \(from /\)'
+  expect 'Directory with your runtime sources'
+  expect 'sources/rtl'
+  expect 'Documentation sources'
+  key Tab
+  key Tab
+  typetext docsrc
+  key Enter
+  expect "Directory $t does not exist\."
+  key Enter
+  expect 'Thank you for using Orvane!' 60
+  gone 'Installation in progress'
+  [ -f "$t/bin/qx" ] || fail "the compiler was not unpacked"
+  [ "$(readlink "$t/qx")" = "$t/bin/qx" ] || fail "no symbolic link to the compiler"
+  grep -q "ORVANE=$t\$" "$t/bin/setenv.sh" || fail "setenv.sh was not rewritten"
+  grep -q "^root=$t\$" "$t/bin/orvane.cfg" || fail "orvane.cfg was not rewritten"
+  grep -q 'return 211;' "$t/src/rtl/core.c" || fail "the runtime sources update was not applied"
+  [ ! -e "$t/src/rtl/fix1.upd" ] || fail "the applied update file was kept"
+  [ -f "$t/doc/guide/intro.txt" ] || fail "the manuals were not copied"
+  [ -d "$t/tmp" ] || fail "the hidden directory was not made"
+  grep -qx ' Upd fix1.upd' "$t/FileList.txt" || fail "FileList.txt lacks the update"
+  grep -qx 'End of log' "$t/FileList.txt" || fail "FileList.txt is incomplete"
+  grep -qx 'Update Complete!' "$t/qxinst.log" || fail "qxinst.log lacks the update's verdict"
+  [ "$(tail -n 1 "$t/qxinst.log")" = 'Thank you for using Orvane!' ] || fail "qxinst.log does not end with the summary"
+  quit
+}
+
 case "$SCENARIO" in
+  sample) scenario_sample ;;
   startup25) scenario_startup 25 ;;
   startup50) scenario_startup 50 ;;
   broken) scenario_broken ;;
