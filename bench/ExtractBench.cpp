@@ -96,19 +96,19 @@ int main(int argc, char** argv) {
   }
 
   // Stored extraction of a 100 MB archive made by our writer, against cat of the same bytes.
-  tRarArchiveSpec spec;
+  tRarArchiveSpec layout;
   for (int i = 0; i < 10; ++i) {
     tRarEntrySpec e;
     e.Name = "DATA\\PART" + std::to_string(i) + ".BIN";
     e.Data.assign(10 << 20, char('a' + i));
-    spec.Entries.push_back(std::move(e));
+    layout.Entries.push_back(std::move(e));
   }
   std::string arc = (work / "big.rar").string(), error;
-  if (!WriteRarArchive(arc, spec, &error)) {
+  if (!WriteRarArchive(arc, layout, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  spec.Entries.clear();
+  layout.Entries.clear();
   auto extract = [&] {
     tRarExtractor x(arc);
     x.Extract((work / "big").string() + "/", true);

@@ -18,10 +18,10 @@ tRarEntrySpec Entry(const std::string& name, const std::string& data, bool direc
 }
 
 void MakeArchive(const std::string& path, std::vector<tRarEntrySpec> entries) {
-  tRarArchiveSpec spec;
-  spec.Entries = std::move(entries);
+  tRarArchiveSpec layout;
+  layout.Entries = std::move(entries);
   std::string error;
-  ASSERT_TRUE(WriteRarArchive(path, spec, &error)) << error;
+  ASSERT_TRUE(WriteRarArchive(path, layout, &error)) << error;
 }
 
 }  // namespace

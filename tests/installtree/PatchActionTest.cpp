@@ -30,15 +30,15 @@ class PatchAction : public tRunFixture {
     WriteFile(Tmp / "pkg.TXT", ".@greet.c\n");
   }
   void Package(const std::vector<std::pair<std::string, std::string>>& updates) {
-    tRarArchiveSpec spec;
+    tRarArchiveSpec layout;
     for (const auto& [name, text] : updates) {
       tRarEntrySpec e;
       e.Name = name;
       e.Data = text;
-      spec.Entries.push_back(e);
+      layout.Entries.push_back(e);
     }
     std::string error;
-    ASSERT_TRUE(WriteRarArchive(Tmp / "pkg.rar", spec, &error)) << error;
+    ASSERT_TRUE(WriteRarArchive(Tmp / "pkg.rar", layout, &error)) << error;
   }
   std::string Line(const std::string& updates, const std::string& valueKey = "") {
     return "INSTALLINI=qx.ini\n[A]@P@G\n[AB]P@P@Greeting fix@1@pkg.rar@src@Sources?@" +

@@ -180,9 +180,9 @@ std::vector<tExtracted> ExtractLikeInstaller(const std::vector<std::string>& vol
   return out;
 }
 
-std::vector<tExtracted> Expected(const tRarArchiveSpec& spec) {
+std::vector<tExtracted> Expected(const tRarArchiveSpec& layout) {
   std::vector<tExtracted> out;
-  for (const tRarEntrySpec& e : spec.Entries) out.push_back({e.Name, e.Data, e.Directory});
+  for (const tRarEntrySpec& e : layout.Entries) out.push_back({e.Name, e.Data, e.Directory});
   return out;
 }
 
@@ -267,12 +267,12 @@ std::vector<std::string> ReadVolumes(const std::string& first) {
 // Byte layout
 
 TEST(RarWriterLayout, SmallArchiveMatchesHandBuiltBytes) {
-  tRarArchiveSpec spec;
-  spec.EndOfArchive = true;
-  spec.Entries.push_back(Dir("DOCS"));
-  spec.Entries.back().DosTime = 0x5A8C6F00;
-  spec.Entries.push_back(File("DOCS\\A.TXT", "hello"));
-  spec.Entries.back().DosTime = 0x5A8C6F11;
+  tRarArchiveSpec layout;
+  layout.EndOfArchive = true;
+  layout.Entries.push_back(Dir("DOCS"));
+  layout.Entries.back().DosTime = 0x5A8C6F00;
+  layout.Entries.push_back(File("DOCS\\A.TXT", "hello"));
+  layout.Entries.back().DosTime = 0x5A8C6F11;
 
   const unsigned char expected[] = {
       0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00,  // marker
@@ -303,7 +303,7 @@ TEST(RarWriterLayout, SmallArchiveMatchesHandBuiltBytes) {
       0xC4, 0x3D, 0x7B, 0x00, 0x40, 0x07, 0x00};
   const std::string want(reinterpret_cast<const char*>(expected), sizeof expected);
 
-  const auto volumes = BuildRarArchive(spec);
+  const auto volumes = BuildRarArchive(layout);
   ASSERT_EQ(volumes.size(), 1u);
   EXPECT_EQ(Hex(volumes[0]), Hex(want));
 }
@@ -334,19 +334,19 @@ TEST(RarWriterLayout, MainFlags) {
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
-    tRarArchiveSpec spec;
-    spec.Solid = c.Solid;
-    spec.VolumeSize = c.VolumeSize;
-    spec.MainFlagsExtra = c.Extra;
-    spec.Entries = {File("A", Pattern(500, 1)), File("B", "b")};
-    const auto volumes = BuildRarArchive(spec);
+    tRarArchiveSpec layout;
+    layout.Solid = c.Solid;
+    layout.VolumeSize = c.VolumeSize;
+    layout.MainFlagsExtra = c.Extra;
+    layout.Entries = {File("A", Pattern(500, 1)), File("B", "b")};
+    const auto volumes = BuildRarArchive(layout);
     EXPECT_EQ(volumes.size() > 1, c.VolumeSize == 200);
     for (const std::string& v : volumes) {
       tVolume parsed = ParseVolume(v);
       EXPECT_EQ(parsed.MainFlags, c.Want);
       EXPECT_TRUE(parsed.MainCrcOk);
     }
-    EXPECT_EQ(ExtractLikeInstaller(volumes), Expected(spec));
+    EXPECT_EQ(ExtractLikeInstaller(volumes), Expected(layout));
   }
 }
 
@@ -397,9 +397,9 @@ TEST(RarWriterLayout, FileHeaderFields) {
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
-    tRarArchiveSpec spec;
-    spec.Entries = {c.Entry};
-    const auto volumes = BuildRarArchive(spec);
+    tRarArchiveSpec layout;
+    layout.Entries = {c.Entry};
+    const auto volumes = BuildRarArchive(layout);
     ASSERT_EQ(volumes.size(), 1u);
     const tVolume v = ParseVolume(volumes[0]);
     ASSERT_EQ(v.Blocks.size(), 1u) << Hex(volumes[0]);
@@ -419,10 +419,10 @@ TEST(RarWriterLayout, FileHeaderFields) {
 }
 
 TEST(RarWriterLayout, PackedSizeOverrideKeepsTheRealDataBytes) {
-  tRarArchiveSpec spec;
-  spec.Entries = {File("P", "abc")};
-  spec.Entries[0].PackedSizeOverride = 1000;
-  const auto volumes = BuildRarArchive(spec);
+  tRarArchiveSpec layout;
+  layout.Entries = {File("P", "abc")};
+  layout.Entries[0].PackedSizeOverride = 1000;
+  const auto volumes = BuildRarArchive(layout);
   ASSERT_EQ(volumes.size(), 1u);
   ASSERT_EQ(volumes[0].size(), 20u + 33 + 3);
   EXPECT_EQ(Le(volumes[0], 20 + 7, 4), 1000u);
@@ -436,9 +436,9 @@ TEST(RarWriterLayout, NamesAreStoredByteForByte) {
                                "\xC3\xA9t\xC3\xA9", std::string(1000, 'L')};
   for (const std::string& name : names) {
     SCOPED_TRACE(name.substr(0, 40));
-    tRarArchiveSpec spec;
-    spec.Entries = {File(name, "x")};
-    const auto blocks = FileBlocks(ParseVolume(BuildRarArchive(spec).at(0)));
+    tRarArchiveSpec layout;
+    layout.Entries = {File(name, "x")};
+    const auto blocks = FileBlocks(ParseVolume(BuildRarArchive(layout).at(0)));
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].Name, name);
     EXPECT_TRUE(blocks[0].HeaderCrcOk);
@@ -448,11 +448,11 @@ TEST(RarWriterLayout, NamesAreStoredByteForByte) {
 TEST(RarWriterLayout, RawBlocksAreWrittenVerbatimInPlace) {
   const std::string unknown("\x00\x00\x7A\x00\x00\x07\x00", 7);
   const std::string truncated("\x12\x34\x74", 3);
-  tRarArchiveSpec spec;
-  spec.Entries = {File("A", "aa"), {}, File("B", "b"), {}};
-  spec.Entries[1].RawBlock = unknown;
-  spec.Entries[3].RawBlock = truncated;
-  const std::string v = BuildRarArchive(spec).at(0);
+  tRarArchiveSpec layout;
+  layout.Entries = {File("A", "aa"), {}, File("B", "b"), {}};
+  layout.Entries[1].RawBlock = unknown;
+  layout.Entries[3].RawBlock = truncated;
+  const std::string v = BuildRarArchive(layout).at(0);
   const std::size_t afterA = 20 + 33 + 2;
   EXPECT_EQ(Hex(v.substr(afterA, 7)), Hex(unknown));
   EXPECT_EQ(Hex(v.substr(afterA + 7, 33)), Hex(EncodeRarFileHeader([] {
@@ -479,9 +479,9 @@ TEST(RarWriterLayout, FieldsTooLargeAreRefused) {
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
-    tRarArchiveSpec spec;
-    spec.Entries = {c.Entry};
-    EXPECT_THROW(BuildRarArchive(spec), std::invalid_argument);
+    tRarArchiveSpec layout;
+    layout.Entries = {c.Entry};
+    EXPECT_THROW(BuildRarArchive(layout), std::invalid_argument);
   }
   tRarArchiveSpec longest;
   longest.Entries = {File(std::string(65535 - 32, 'n'), "")};
@@ -492,10 +492,10 @@ TEST(RarWriterLayout, FieldsTooLargeAreRefused) {
 // Volumes
 
 TEST(RarWriterVolumes, OneFileOverThreeVolumes) {
-  tRarArchiveSpec spec;
-  spec.VolumeSize = 400;  // 380 bytes of room after marker and main header
-  spec.Entries = {File("F.BIN", Pattern(1000, 7))};
-  const auto volumes = BuildRarArchive(spec);
+  tRarArchiveSpec layout;
+  layout.VolumeSize = 400;  // 380 bytes of room after marker and main header
+  layout.Entries = {File("F.BIN", Pattern(1000, 7))};
+  const auto volumes = BuildRarArchive(layout);
   ASSERT_EQ(volumes.size(), 3u);
   struct tWant {
     uint16_t Flags;
@@ -511,20 +511,20 @@ TEST(RarWriterVolumes, OneFileOverThreeVolumes) {
     EXPECT_EQ(blocks[0].Flags, want[i].Flags);
     EXPECT_EQ(blocks[0].Packed, want[i].Packed);
     EXPECT_EQ(blocks[0].Unpacked, 1000u);
-    EXPECT_EQ(blocks[0].FileCrc, BitwiseCrc32(spec.Entries[0].Data));
+    EXPECT_EQ(blocks[0].FileCrc, BitwiseCrc32(layout.Entries[0].Data));
   }
-  EXPECT_EQ(ExtractLikeInstaller(volumes), Expected(spec));
+  EXPECT_EQ(ExtractLikeInstaller(volumes), Expected(layout));
 }
 
 // A following volume is reached only through a continued entry, so a header that would
 // open a volume moves there together with the last byte of the entry before it.
 TEST(RarWriterVolumes, HeaderThatDoesNotFitTakesTheLastDataByteAlong) {
-  tRarArchiveSpec spec;
+  tRarArchiveSpec layout;
   // Room 380: file header 33 + 300 data leaves 47; the 45-byte header of "DIRECTORY\SUB" and
   // the 33-byte header of "E" cannot both stay.
-  spec.VolumeSize = 400;
-  spec.Entries = {File("A", Pattern(300, 3)), Dir("DIRECTORY\\SUB"), File("E", "")};
-  const auto volumes = BuildRarArchive(spec);
+  layout.VolumeSize = 400;
+  layout.Entries = {File("A", Pattern(300, 3)), Dir("DIRECTORY\\SUB"), File("E", "")};
+  const auto volumes = BuildRarArchive(layout);
   ASSERT_EQ(volumes.size(), 2u);
   const auto first = FileBlocks(ParseVolume(volumes[0]));
   const auto second = FileBlocks(ParseVolume(volumes[1]));
@@ -536,7 +536,7 @@ TEST(RarWriterVolumes, HeaderThatDoesNotFitTakesTheLastDataByteAlong) {
   EXPECT_EQ(second[0].Packed, 1u);
   EXPECT_EQ(second[1].Name, "DIRECTORY\\SUB");
   EXPECT_EQ(second[2].Name, "E");
-  EXPECT_EQ(ExtractLikeInstaller(volumes), Expected(spec));
+  EXPECT_EQ(ExtractLikeInstaller(volumes), Expected(layout));
 }
 
 // Every volume size gives either a refusal or a set that the installer's walk extracts whole,
@@ -559,18 +559,18 @@ TEST(RarWriterVolumes, AnyVolumeSizeExtractsWholeOrIsRefused) {
   for (bool endBlock : {false, true}) {
     for (uint64_t size = 40; size <= 3400; size += size < 600 ? 1 : 37) {
       SCOPED_TRACE("volume size " + std::to_string(size) + (endBlock ? " with end blocks" : ""));
-      tRarArchiveSpec spec = base;
-      spec.VolumeSize = size;
-      spec.EndOfArchive = endBlock;
+      tRarArchiveSpec layout = base;
+      layout.VolumeSize = size;
+      layout.EndOfArchive = endBlock;
       std::vector<std::string> volumes;
       try {
-        volumes = BuildRarArchive(spec);
+        volumes = BuildRarArchive(layout);
       } catch (const std::invalid_argument& e) {
         ASSERT_LT(size, alwaysFits) << e.what();
         continue;
       }
       for (const std::string& v : volumes) ASSERT_LE(v.size(), size);
-      ASSERT_EQ(ExtractLikeInstaller(volumes), Expected(spec));
+      ASSERT_EQ(ExtractLikeInstaller(volumes), Expected(layout));
       if (endBlock) {
         for (std::size_t i = 0; i < volumes.size(); ++i) {
           const tVolume parsed = ParseVolume(volumes[i]);
@@ -600,11 +600,11 @@ TEST(RarWriterVolumes, TooSmallVolumesAreRefused) {
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
-    tRarArchiveSpec spec;
-    spec.VolumeSize = c.VolumeSize;
-    spec.Entries = c.Entries;
+    tRarArchiveSpec layout;
+    layout.VolumeSize = c.VolumeSize;
+    layout.Entries = c.Entries;
     try {
-      BuildRarArchive(spec);
+      BuildRarArchive(layout);
       ADD_FAILURE() << "no error";
     } catch (const std::invalid_argument& e) {
       EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
@@ -686,11 +686,11 @@ TEST(RarWriterSources, SourceThatDisagreesWithItsSizeIsAnError) {
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
-    tRarArchiveSpec spec;
-    spec.VolumeSize = c.VolumeSize;
-    spec.Entries = {Sourced("S", c.Content, c.Announced)};
+    tRarArchiveSpec layout;
+    layout.VolumeSize = c.VolumeSize;
+    layout.Entries = {Sourced("S", c.Content, c.Announced)};
     try {
-      BuildRarArchive(spec);
+      BuildRarArchive(layout);
       ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
@@ -700,23 +700,23 @@ TEST(RarWriterSources, SourceThatDisagreesWithItsSizeIsAnError) {
 
 TEST(RarWriterFiles, WritesTheSameVolumesAsInMemory) {
   tTempDir dir;
-  tRarArchiveSpec spec;
-  spec.VolumeSize = 1000;
-  spec.Solid = true;
+  tRarArchiveSpec layout;
+  layout.VolumeSize = 1000;
+  layout.Solid = true;
   // The big entry spans three volumes, so its CRC is patched into files already closed.
-  spec.Entries = {Dir("DATA"), File("DATA\\BIG", Pattern(2500, 9)), File("DATA\\S", "s")};
+  layout.Entries = {Dir("DATA"), File("DATA\\BIG", Pattern(2500, 9)), File("DATA\\S", "s")};
   std::string error;
-  ASSERT_TRUE(WriteRarArchive(dir / "pkg.rar", spec, &error)) << error;
+  ASSERT_TRUE(WriteRarArchive(dir / "pkg.rar", layout, &error)) << error;
   EXPECT_EQ(ListDir(dir.Path()),
             (std::vector<std::string>{"pkg.r00", "pkg.r01", "pkg.rar"}));
-  EXPECT_EQ(ReadVolumes(dir / "pkg.rar"), BuildRarArchive(spec));
-  EXPECT_EQ(ExtractLikeInstaller(ReadVolumes(dir / "pkg.rar")), Expected(spec));
+  EXPECT_EQ(ReadVolumes(dir / "pkg.rar"), BuildRarArchive(layout));
+  EXPECT_EQ(ExtractLikeInstaller(ReadVolumes(dir / "pkg.rar")), Expected(layout));
 }
 
 TEST(RarWriterFiles, FailureLeavesNothingNewBehind) {
   struct tCase {
     const char* What;
-    std::function<tRarArchiveSpec()> Spec;
+    std::function<tRarArchiveSpec()> Layout;
     const char* Message;
   };
   const tCase cases[] = {
@@ -751,7 +751,7 @@ TEST(RarWriterFiles, FailureLeavesNothingNewBehind) {
     WriteFile(dir / "pkg.rar", "old archive");
     WriteFile(dir / "pkg.r00", "old volume");
     std::string error;
-    EXPECT_FALSE(WriteRarArchive(dir / "pkg.rar", c.Spec(), &error));
+    EXPECT_FALSE(WriteRarArchive(dir / "pkg.rar", c.Layout(), &error));
     EXPECT_NE(error.find(c.Message), std::string::npos) << error;
     EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"pkg.r00", "pkg.rar"}));
     EXPECT_EQ(ReadFile(dir / "pkg.rar"), "old archive");
@@ -887,9 +887,9 @@ TEST(RarWriterCollect, EntriesCarryTimeSizeAndContent) {
   ASSERT_EQ(entries.size(), 5u);
   EXPECT_EQ(entries[0].DosTime, ToDosTime(1000000000));
   EXPECT_EQ(entries[0].HostOs, 0);
-  tRarArchiveSpec spec;
-  spec.Entries = entries;
-  const auto got = ExtractLikeInstaller(BuildRarArchive(spec));
+  tRarArchiveSpec layout;
+  layout.Entries = entries;
+  const auto got = ExtractLikeInstaller(BuildRarArchive(layout));
   const std::vector<tExtracted> want = {{"a.txt", "a", false},
                                         {"docs", "", true},
                                         {"docs\\readme.txt", "read me\n", false},

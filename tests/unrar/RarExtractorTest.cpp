@@ -54,16 +54,16 @@ tRarEntrySpec Dir(const std::string& name) {
   return e;
 }
 
-std::string Make(const tTempDir& tmp, const std::string& name, const tRarArchiveSpec& spec) {
+std::string Make(const tTempDir& tmp, const std::string& name, const tRarArchiveSpec& layout) {
   std::string error;
-  EXPECT_TRUE(WriteRarArchive(tmp / name, spec, &error)) << error;
+  EXPECT_TRUE(WriteRarArchive(tmp / name, layout, &error)) << error;
   return tmp / name;
 }
 
 std::string Make(const tTempDir& tmp, const std::string& name, std::vector<tRarEntrySpec> entries) {
-  tRarArchiveSpec spec;
-  spec.Entries = std::move(entries);
-  return Make(tmp, name, spec);
+  tRarArchiveSpec layout;
+  layout.Entries = std::move(entries);
+  return Make(tmp, name, layout);
 }
 
 // Every file below dir, relative, with its content.
@@ -266,10 +266,10 @@ TEST(RarExtractor, UnknownBlocksAreSkipped) {
   tTempDir tmp;
   tRarEntrySpec other;
   other.RawBlock = std::string("\x00\x00\x7A\x00\x80\x0B\x00\x03\x00\x00\x00xyz", 14);  // with 3 data bytes
-  tRarArchiveSpec spec;
-  spec.Entries = {other, File("after.txt", "a")};
-  spec.EndOfArchive = true;
-  tRarExtractor x(Make(tmp, "o.rar", spec));
+  tRarArchiveSpec layout;
+  layout.Entries = {other, File("after.txt", "a")};
+  layout.EndOfArchive = true;
+  tRarExtractor x(Make(tmp, "o.rar", layout));
   EXPECT_EQ(x.Extract(tmp / "out/", true), eOK);
   EXPECT_EQ(ReadFile(tmp / "out/AFTER.TXT"), "a");
 }
@@ -293,10 +293,10 @@ TEST(RarExtractor, MultiVolumeArchivesExtractWhole) {
   tTempDir tmp;
   std::string big(5000, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = char(i * 7 + i / 13);
-  tRarArchiveSpec spec;
-  spec.Entries = {File("first.txt", "one"), File("big.bin", big), File("last.txt", "end")};
-  spec.VolumeSize = 1500;
-  std::string arc = Make(tmp, "multi.rar", spec);
+  tRarArchiveSpec layout;
+  layout.Entries = {File("first.txt", "one"), File("big.bin", big), File("last.txt", "end")};
+  layout.VolumeSize = 1500;
+  std::string arc = Make(tmp, "multi.rar", layout);
   ASSERT_TRUE(fs::exists(tmp.Path / "multi.r02"));
   tRecordingExtractor x(arc);
   EXPECT_EQ(x.Extract(tmp / "out/", true), eOK);
@@ -316,12 +316,12 @@ TEST(RarExtractor, MultiVolumeArchivesExtractWhole) {
 
 TEST(RarExtractor, SolidStoredArchivesExtract) {
   tTempDir tmp;
-  tRarArchiveSpec spec;
-  spec.Solid = true;
+  tRarArchiveSpec layout;
+  layout.Solid = true;
   tRarEntrySpec v20 = File("skip.txt", "s");
   v20.UnpackVersion = 20;
-  spec.Entries = {File("a.txt", "aa"), v20, File("b.txt", "bb")};
-  tRecordingExtractor x(Make(tmp, "s.rar", spec));
+  layout.Entries = {File("a.txt", "aa"), v20, File("b.txt", "bb")};
+  tRecordingExtractor x(Make(tmp, "s.rar", layout));
   EXPECT_EQ(x.Extract(tmp / "out/", true), eOK);
   EXPECT_EQ(Tree(tmp.Path / "out"), (std::map<std::string, std::string>{{"A.TXT", "aa"}, {"B.TXT", "bb"}}));
   EXPECT_EQ(x.EntriesProcessed(), 3) << "a skipped entry of a solid archive is still read through";

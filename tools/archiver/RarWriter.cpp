@@ -79,21 +79,21 @@ using tVolumeLayout = std::vector<tPiece>;
 // then be streamed in one pass. Our extractor moves on to the next volume only while an entry
 // continues into it, so every volume after the first must open with a continued piece, and
 // each piece carries at least one data byte.
-std::vector<tVolumeLayout> Layout(const tRarArchiveSpec& spec) {
-  const auto& entries = spec.Entries;
+std::vector<tVolumeLayout> Layout(const tRarArchiveSpec& wanted) {
+  const auto& entries = wanted.Entries;
   for (std::size_t i = 0; i < entries.size(); ++i) CheckEntry(entries[i], i);
   std::vector<tVolumeLayout> volumes(1);
-  if (spec.VolumeSize == 0) {
+  if (wanted.VolumeSize == 0) {
     for (std::size_t i = 0; i < entries.size(); ++i)
       volumes[0].push_back({i, 0, DataBytes(entries[i]), false, false});
     return volumes;
   }
   const uint64_t fixed = rar::kMarkerSize + rar::kMainHeaderSize +
-                         (spec.EndOfArchive ? rar::kEndBlockSize : 0);
-  const std::string sizeText = "volume size " + std::to_string(spec.VolumeSize);
-  if (spec.VolumeSize <= fixed)
+                         (wanted.EndOfArchive ? rar::kEndBlockSize : 0);
+  const std::string sizeText = "volume size " + std::to_string(wanted.VolumeSize);
+  if (wanted.VolumeSize <= fixed)
     throw std::invalid_argument(sizeText + " leaves no room for entries");
-  const uint64_t capacity = spec.VolumeSize - fixed;
+  const uint64_t capacity = wanted.VolumeSize - fixed;
   auto newVolume = [&] {
     if (volumes.size() >= 1 + 9 * 100)  // the r00..z99 names run out
       throw std::invalid_argument(sizeText + " needs more volumes than can be named");
@@ -189,9 +189,9 @@ tRarFileHeader HeaderFor(const tRarEntrySpec& e, const tPiece& piece) {
 // Writes the laid-out volumes. The file CRC sits in the header before the data, and every
 // piece of a split entry repeats it, so headers are written first and patched afterwards:
 // a source is read exactly once.
-void Emit(const tRarArchiveSpec& spec, const std::vector<tVolumeLayout>& layout, tSink& sink) {
-  uint16_t mainFlags = spec.MainFlagsExtra;
-  if (spec.Solid) mainFlags |= rar::kMainSolid;
+void Emit(const tRarArchiveSpec& wanted, const std::vector<tVolumeLayout>& layout, tSink& sink) {
+  uint16_t mainFlags = wanted.MainFlagsExtra;
+  if (wanted.Solid) mainFlags |= rar::kMainSolid;
   if (layout.size() > 1) mainFlags |= rar::kMainVolume;
   const std::string mainHeader = EncodeRarMainHeader(mainFlags);
 
@@ -211,7 +211,7 @@ void Emit(const tRarArchiveSpec& spec, const std::vector<tVolumeLayout>& layout,
     sink.Write(rar::kMarker, rar::kMarkerSize);
     sink.Write(mainHeader);
     for (const tPiece& piece : layout[v]) {
-      const tRarEntrySpec& e = spec.Entries[piece.Entry];
+      const tRarEntrySpec& e = wanted.Entries[piece.Entry];
       if (e.RawBlock) {
         sink.Write(*e.RawBlock);
         continue;
@@ -249,7 +249,7 @@ void Emit(const tRarArchiveSpec& spec, const std::vector<tVolumeLayout>& layout,
         }
       }
     }
-    if (spec.EndOfArchive) {
+    if (wanted.EndOfArchive) {
       uint16_t flags = kBlockSkipIfUnknown;
       if (v + 1 < layout.size()) flags |= kEndNextVolume;
       sink.Write(EncodeRarEndBlock(flags));
@@ -422,19 +422,19 @@ std::string RarVolumeName(const std::string& firstVolume, std::size_t index) {
   return name;
 }
 
-std::vector<std::string> BuildRarArchive(const tRarArchiveSpec& spec) {
-  const auto layout = Layout(spec);
+std::vector<std::string> BuildRarArchive(const tRarArchiveSpec& wanted) {
+  const auto layout = Layout(wanted);
   tMemorySink sink;
-  Emit(spec, layout, sink);
+  Emit(wanted, layout, sink);
   return std::move(sink.Volumes);
 }
 
-bool WriteRarArchive(const std::string& path, const tRarArchiveSpec& spec, std::string* error) {
+bool WriteRarArchive(const std::string& path, const tRarArchiveSpec& wanted, std::string* error) {
   try {
     if (path.empty()) throw std::invalid_argument("no archive name");
-    const auto layout = Layout(spec);
+    const auto layout = Layout(wanted);
     tFileSink sink(path);
-    Emit(spec, layout, sink);
+    Emit(wanted, layout, sink);
     sink.Commit();
     return true;
   } catch (const std::exception& e) {

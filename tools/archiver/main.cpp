@@ -30,7 +30,7 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tRarArchiveSpec spec;
+  tRarArchiveSpec layout;
   std::string baseDir;
   std::vector<std::string> args(argv + 1, argv + argc);
   std::size_t i = 0;
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
       return kExitOk;
     }
     if (arg == "-s") {
-      spec.Solid = true;
+      layout.Solid = true;
       continue;
     }
     if (arg.compare(0, 2, "-v") == 0 || arg.compare(0, 2, "-C") == 0) {
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
       }
       auto size = ParseRarVolumeSize(value);
       if (!size) return UsageError("bad volume size '" + value + "'");
-      spec.VolumeSize = *size;
+      layout.VolumeSize = *size;
       continue;
     }
     return UsageError("unknown option '" + arg + "'");
@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
     exclude.push_back(RarVolumeName(archive, v));
 
   std::string error;
-  if (!CollectRarEntries(baseDir, paths, exclude, &spec.Entries, &error) ||
-      !WriteRarArchive(archive, spec, &error)) {
+  if (!CollectRarEntries(baseDir, paths, exclude, &layout.Entries, &error) ||
+      !WriteRarArchive(archive, layout, &error)) {
     std::fprintf(stderr, "rarpack: %s\n", error.c_str());
     return kExitFailed;
   }
