@@ -12,17 +12,6 @@ namespace {
 // Numbered backup names tried after ".ORG" before the action gives up.
 constexpr int kMaxBackupNumber = 999;
 
-std::string WithBaseDir(const std::string& line, const std::string& dir) {
-  static const std::string kPlaceholder = "{basedir}";
-  std::string lower = LowerCase(line), r;
-  std::size_t from = 0;
-  for (std::size_t at = lower.find(kPlaceholder); at != std::string::npos; at = lower.find(kPlaceholder, from)) {
-    r += line.substr(from, at - from) + dir;
-    from = at + kPlaceholder.size();
-  }
-  return r + line.substr(from);
-}
-
 // Moves `file` to the first free backup name; the backup's name, or empty when none worked.
 std::string MoveToBackup(const std::string& file) {
   std::string backup = ChangeFileExt(file, ".ORG");
@@ -49,7 +38,7 @@ void tInstDataBatch::Install() {
   std::string dir = root.GetTargetDir();
   std::string line;
   bool ok = true;
-  while (ok && ReadLine(in.get(), line)) ok = WriteLine(out.get(), WithBaseDir(line, dir));
+  while (ok && ReadLine(in.get(), line)) ok = WriteLine(out.get(), ReplaceNoCase(line, "{BASEDIR}", dir));
   ok = ok && !std::ferror(in.get()) && std::fflush(out.get()) == 0;
   in.reset();
   if (std::fclose(out.release()) != 0) ok = false;

@@ -6,31 +6,15 @@
 #include "platform/Platform.h"
 #include "strutil/StrUtil.h"
 
-namespace {
-
-// Replaces every occurrence of `pattern` (without regard to case) in one pass, so a
-// replacement that itself holds the pattern cannot make it loop.
-std::string ReplaceAllNoCase(const std::string& text, const std::string& pattern, const std::string& by,
-                             bool firstOnly = false) {
-  std::string lower = LowerCase(text), key = LowerCase(pattern), r;
-  std::size_t from = 0;
-  for (std::size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, from)) {
-    r += text.substr(from, at - from) + by;
-    from = at + key.size();
-    if (firstOnly) break;
-  }
-  return r + text.substr(from);
-}
-
-}  // namespace
-
 void tInstDataIni::Install() {
   tInstDataRoot& root = *CurrentRoot();
   std::string file = root.InstallDir() + Arg1;
   auto bracket = Arg2.find(']');
   if (bracket == std::string::npos) throw eChildError("No section given.");
   Log("Updating " + file);
-  std::string section = Arg2.substr(std::min<std::size_t>(1, bracket), bracket - std::min<std::size_t>(1, bracket));
+  // The first character, normally "[", is dropped.
+  std::size_t first = bracket > 0 ? 1 : 0;
+  std::string section = Arg2.substr(first, bracket - first);
   std::string key = Arg2.substr(bracket + 1);
 
   tIniFile ini;
@@ -41,12 +25,12 @@ void tInstDataIni::Install() {
 
   bool placed = false;
   if (PosNoCase("{BASEDIR}", value)) {
-    value = ReplaceAllNoCase(value, "{BASEDIR}", std::string(1, tInstDataRoot::kInstallDirMark));
+    value = ReplaceNoCase(value, "{BASEDIR}", std::string(1, tInstDataRoot::kInstallDirMark));
     placed = true;
   }
   if (PosNoCase("{TARGET}", value)) {
     std::string digit = UpperCase(Arg1).find("BIN.OS2") != std::string::npos ? "0" : "1";
-    value = ReplaceAllNoCase(value, "{TARGET}", digit, true);
+    value = ReplaceNoCase(value, "{TARGET}", digit, true);
     placed = true;
   }
   if (placed) value = root.ApplyNameCaseAround(value);

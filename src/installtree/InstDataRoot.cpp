@@ -16,21 +16,18 @@ namespace {
 
 tInstDataRoot* gCurrentRoot = nullptr;
 
-char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-char ToLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
 // Case conversion of a whole text by mode, then "\" to the path separator.
 std::string ConvertCase(const std::string& s, int mode) {
   std::string r = s;
   char sep = Platform().PathSep();
   if (mode == 0) {
-    for (char& c : r) c = ToLower(c);
+    r = LowerCase(r);
   } else if (mode == 1) {
-    for (char& c : r) c = ToUpper(c);
+    r = UpperCase(r);
   } else if (mode == 2) {
     for (std::size_t i = 0; i < r.size(); ++i) {
       bool wordStart = i == 0 || s[i - 1] == ' ' || s[i - 1] == '_' || s[i - 1] == sep;
-      r[i] = wordStart ? ToUpper(r[i]) : ToLower(r[i]);
+      r[i] = wordStart ? UpperChar(r[i]) : LowerChar(r[i]);
     }
   }
   for (char& c : r)
@@ -119,7 +116,7 @@ void tInstDataRoot::SetInstallType(int type) {
 }
 
 bool tInstDataRoot::CheckDriveSpace(char drive) {
-  int64_t bytes = Platform().FreeBytes(ToUpper(drive) - 'A' + 1);
+  int64_t bytes = Platform().FreeBytes(UpperChar(drive) - 'A' + 1);
   auto freeKiB = static_cast<int64_t>(std::llround(static_cast<double>(bytes) / 1024.0));
   if (SizeKiB() <= freeKiB) return true;
   return AskUser("This drive does not have enough free space for all selected components. Continue anyway?",

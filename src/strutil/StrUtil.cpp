@@ -8,12 +8,8 @@
 
 #include "platform/Platform.h"
 
-namespace {
-
 char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-}  // namespace
 
 std::string LimitText(const std::string& text, std::size_t limit) {
   return text.size() > limit ? text.substr(0, limit) : text;
@@ -46,6 +42,19 @@ std::size_t PosFrom(const std::string& pattern, const std::string& text, std::si
 std::size_t PosNoCase(const std::string& pattern, const std::string& text) {
   if (pattern.empty()) return 0;
   return PosFrom(LowerCase(pattern), LowerCase(text), 1);
+}
+
+std::string ReplaceNoCase(const std::string& text, const std::string& pattern, const std::string& by,
+                          bool firstOnly) {
+  if (pattern.empty()) return text;
+  std::string lower = LowerCase(text), key = LowerCase(pattern), r;
+  std::size_t from = 0;
+  for (std::size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, from)) {
+    r += text.substr(from, at - from) + by;
+    from = at + key.size();
+    if (firstOnly) break;
+  }
+  return r + text.substr(from);
 }
 
 std::string LeftStr(const std::string& text, std::size_t n) { return text.substr(0, n); }

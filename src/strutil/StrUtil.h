@@ -20,6 +20,10 @@ std::size_t LastPos(const std::string& pattern, const std::string& text);
 std::size_t PosFrom(const std::string& pattern, const std::string& text, std::size_t start);
 // As PosFrom from position 1, ignoring ASCII case.
 std::size_t PosNoCase(const std::string& pattern, const std::string& text);
+// Replaces every occurrence of `pattern` (ignoring ASCII case), or only the first, in one
+// pass from the left: a replacement that itself holds the pattern is not scanned again.
+std::string ReplaceNoCase(const std::string& text, const std::string& pattern, const std::string& by,
+                          bool firstOnly = false);
 std::string LeftStr(const std::string& text, std::size_t n);
 std::string CopyFrom(const std::string& text, std::size_t n);
 // Cut to `width` characters or padded with blanks to it.
@@ -29,6 +33,8 @@ std::string Spaces(std::size_t n);
 // Removes every character with a code from 0 to 32 at both ends (tabs count as blanks).
 std::string Trim(const std::string& text);
 std::string TrimLeft(const std::string& text);
+char UpperChar(char c);                    // ASCII letters only
+char LowerChar(char c);                    // ASCII letters only
 std::string UpperCase(std::string text);   // ASCII letters only
 std::string LowerCase(std::string text);   // ASCII letters only
 bool SameText(const std::string& a, const std::string& b);  // equal without regard to ASCII case

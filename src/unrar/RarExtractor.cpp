@@ -65,14 +65,13 @@ std::string tRarExtractor::NextVolumeName(const std::string& arcName) {
   if (dot == std::string::npos || (sep != std::string::npos && dot < sep) || arcName.size() - dot != 4) return "";
   std::string ext = arcName.substr(dot + 1);
   bool upper = ext[0] >= 'A' && ext[0] <= 'Z';
-  auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
   std::string next;
-  if (fold(ext[0]) == 'r' && fold(ext[1]) == 'a' && fold(ext[2]) == 'r') {
+  if (LowerChar(ext[0]) == 'r' && LowerChar(ext[1]) == 'a' && LowerChar(ext[2]) == 'r') {
     next = "r00";
-  } else if (fold(ext[0]) >= 'r' && fold(ext[0]) <= 'z' && std::isdigit(static_cast<unsigned char>(ext[1])) &&
+  } else if (LowerChar(ext[0]) >= 'r' && LowerChar(ext[0]) <= 'z' && std::isdigit(static_cast<unsigned char>(ext[1])) &&
              std::isdigit(static_cast<unsigned char>(ext[2]))) {
     int n = (ext[1] - '0') * 10 + (ext[2] - '0') + 1;
-    char letter = fold(ext[0]);
+    char letter = LowerChar(ext[0]);
     if (n == 100) {
       if (letter == 'z') return "";
       ++letter, n = 0;
@@ -164,7 +163,7 @@ bool tRarExtractor::ReadFileHeader() {
     char sep = Platform().PathSep();
     for (char& c : name) {
       if (c == '/' || c == '\\') c = sep;
-      else if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+      else c = UpperChar(c);
     }
     h.Name = LimitText(name);
     Header_ = h;

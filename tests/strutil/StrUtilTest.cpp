@@ -144,3 +144,17 @@ TEST(StrUtil, ReadLineStripsLineEndsAndKeepsBinaryBytes) {
   while (ReadLine(f.get(), line)) lines.push_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "", std::string("c\0d", 3), "last"}));
 }
+
+TEST(StrUtil, ReplaceNoCaseScansOnlyTheOriginalText) {
+  struct tCase {
+    std::string text, by;
+    bool firstOnly;
+    std::string result;
+  };
+  for (const auto& c : std::vector<tCase>{{"{BASEDIR}\\bin;{basedir}", "/opt", false, "/opt\\bin;/opt"},
+                                          {"{BaseDir}-{BASEDIR}", "x", true, "x-{BASEDIR}"},
+                                          {"none", "x", false, "none"},
+                                          {"{BASEDIR}", "{BASEDIR}{BASEDIR}", false, "{BASEDIR}{BASEDIR}"}}) {
+    EXPECT_EQ(ReplaceNoCase(c.text, "{BASEDIR}", c.by, c.firstOnly), c.result) << c.text << " by " << c.by;
+  }
+}
