@@ -153,7 +153,7 @@ scenario_broken() {
   expect "invalid line in install\.dat: '\[AB\]X@P@T@1@a@b'"
   absent 'licence\.txt'
   key Enter
-  expect '__EXIT=0'
+  expect '__EXIT=1'
 }
 
 scenario_missing() {
@@ -162,7 +162,7 @@ scenario_missing() {
   start "$d" "$PROG" 25
   expect 'install\.dat'
   key Enter
-  expect '__EXIT=0'
+  expect '__EXIT=1'
 }
 
 scenario_type0() { # ROWS

@@ -119,7 +119,7 @@ TEST_F(ConfigActions, AFullDiskLosesNoFile) {
   EXPECT_FALSE(fs::exists(Target + "/run.NEW"));
   EXPECT_FALSE(fs::exists(Target + "/FileList.txt"));
   auto lines = Shown();
-  EXPECT_EQ(lines[4], "Cannot write temporary batch file " + Target + "/run.NEW");
+  EXPECT_EQ(lines[4], "Cannot write temporary batch file " + Target + "/run.bat.never-made");
   EXPECT_EQ(lines[6], "Error: Could not write file");
   EXPECT_EQ(lines[7].rfind("Could not write " + Target + "/FileList.txt: ", 0), 0u) << lines[7];
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "installtree/InstDataLeaf.h"
 #include "installtree/RunTestSupport.h"
 
 using testutil::WriteFile;
@@ -11,7 +12,10 @@ namespace {
 class tFailingPackage : public tInstDataLeaf {
  public:
   tFailingPackage(tLineFields& fields, const tNodeId& id) : tInstDataLeaf(fields, id) {}
-  void Install() override { CurrentRoot()->FailedPackages.push_back(Title); }
+  void Install() override {
+    CurrentRoot()->Run.FailedPackages.push_back(Title);
+    MarkFailed();
+  }
 };
 
 void AddFailingPackage(tInstDataRoot& root, const std::string& id, const std::string& title) {
@@ -49,7 +53,7 @@ TEST_F(InstallRun, AnEmptyFileList) {
 TEST_F(InstallRun, AFailureInsideASelectableGroupLetsItsSiblingsRun) {
   Read("[A]@P@Tools\n[AA]C@P@missing@1@nowhere.txt@@\n[AB]D@P@after@0@@after\n");
   EXPECT_EQ(RunInstall(), "");
-  EXPECT_EQ(Shown(), Join(Join(Header(), {"'nowhere.txt' not found."}), Summary()));
+  EXPECT_EQ(Shown(), Join(Join(Header(), {"'nowhere.txt' not found."}), Summary(1)));
   EXPECT_TRUE(fs::is_directory(Target + "/after"));
 }
 
@@ -57,7 +61,8 @@ TEST_F(InstallRun, AFailureInsideAMandatoryGroupFailsTheGroup) {
   Read("[A]@P@Outer\n[AB]@M@Core files\n[ABA]C@P@missing@1@nowhere.txt@@\n[ABB]D@P@skipped@0@@skipped\n"
        "[AC]D@P@sibling@0@@sibling\n");
   EXPECT_EQ(RunInstall(), "");
-  EXPECT_EQ(Shown(), Join(Join(Header(), {"'nowhere.txt' not found.", "Core files could not be installed."}), Summary()));
+  EXPECT_EQ(Shown(), Join(Join(Header(), {"'nowhere.txt' not found.", "Core files could not be installed."}), Summary(1)))
+      << "one action failed; the group's failure is that action's";
   EXPECT_FALSE(fs::exists(Target + "/skipped")) << "the group's later children are not installed";
   EXPECT_TRUE(fs::is_directory(Target + "/sibling"));
 }
@@ -68,7 +73,7 @@ TEST_F(InstallRun, FailedPackagesAreSummarisedInOrder) {
   AddFailingPackage(*Root, "C", "Third update");
   EXPECT_EQ(RunInstall(), "");
   std::vector<std::string> summary = {"",
-                                      "Installation complete.",
+                                      "Installation complete, but 2 actions failed; see the messages above.",
                                       "",
                                       "2 source code upgrades were not applied successfully,",
                                       "probably because the original files have been modified.",
@@ -77,9 +82,7 @@ TEST_F(InstallRun, FailedPackagesAreSummarisedInOrder) {
                                       " - Third update",
                                       "",
                                       "Please review the log to determine the exact cause of the failure."};
-  auto closing = Summary();
-  closing.erase(closing.begin(), closing.begin() + 2);
-  EXPECT_EQ(Shown(), Join(Join(Header(), summary), closing));
+  EXPECT_EQ(Shown(), Join(Join(Header(), summary), Closing()));
 }
 
 TEST_F(InstallRun, ACriticalErrorLeavesNeitherFileList) {
