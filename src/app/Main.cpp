@@ -83,9 +83,9 @@ int main(int argc, char* argv[]) {
     finalcut::FApplication app(libArgc, libArgv);
     tInstallApp desk(&app);
     finalcut::FWidget::setMainWidget(&desk);
+    desk.show();
     // The screen library has set handlers of its own by now; ours take their place.
     InstallStopSignals(RestoreTerminalNow);
-    desk.show();
     app.exec();
     status = desk.ExitStatus();
   }
