@@ -28,7 +28,7 @@ std::string MoveToBackup(const std::string& file) {
 
 void tInstDataBatch::Install() {
   tInstDataRoot& root = *CurrentRoot();
-  RequireBelow(Arg1, "installation directory");
+  RequireBelow(Arg1);
   std::string file = ApplyNameCase(root.InstallDir() + Arg1);
   Log("Updating " + file);
   // A link is rewritten through to its file, which must lie in the installation directory.

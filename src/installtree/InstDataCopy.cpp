@@ -34,7 +34,7 @@ bool tInstDataCopy::ForEachListLine(
 }
 
 std::string tInstDataCopy::ListLineProblem(const std::string& dest, const std::string& file) {
-  std::string problem = NameProblem(dest, "installation directory");
+  std::string problem = NameProblem(dest);
   return problem.empty() ? NameProblem(file, "source directory") : problem;
 }
 
@@ -57,7 +57,7 @@ void tInstDataCopy::Install() {
   tInstDataLeaf::Install();
   if (GetState() == ssNo) return;
   // Names are checked before anything is recorded or made.
-  RequireBelow(ListMode() ? ListFile() : Arg1, ListMode() ? kInstallerDirectory : "installation directory");
+  RequireBelow(ListMode() ? ListFile() : Arg1, ListMode() ? kInstallerDirectory : kInstallationDirectory);
   std::string target = TargetDir();
   AddFileListLine("[Cpy " + Title + "]");
   if (!ForceDirs(target)) throw eChildError("could not create directory " + target);

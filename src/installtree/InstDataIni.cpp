@@ -8,7 +8,7 @@
 
 void tInstDataIni::Install() {
   tInstDataRoot& root = *CurrentRoot();
-  RequireBelow(Arg1, "installation directory");
+  RequireBelow(Arg1);
   std::string file = root.InstallDir() + Arg1;
   auto bracket = Arg2.find(']');
   if (bracket == std::string::npos) throw eChildError("No section given.");

@@ -8,12 +8,6 @@
 #include "platform/Platform.h"
 #include "strutil/StrUtil.h"
 
-namespace {
-
-const std::string kInstallationDirectory = "installation directory";
-
-}  // namespace
-
 tInstDataLeaf::tInstDataLeaf(tLineFields& fields, const tNodeId& id) : tInstData(fields, id) {
   // A malformed size counts as 0 KiB: the reader reports no error for it, and 0 neither
   // inflates the space check nor hides a real requirement behind a wrapped number.
@@ -50,7 +44,7 @@ void tInstDataLeaf::MarkFailed() {
 }
 
 std::string tInstDataLeaf::ActionDir() const {
-  RequireBelow(Arg2, kInstallationDirectory);
+  RequireBelow(Arg2);
   std::string dir = IncludeTrailingSeparator(CurrentRoot() ? CurrentRoot()->GetTargetDir() : std::string());
   if (!Arg2.empty()) dir = IncludeTrailingSeparator(dir + Arg2);
   return LimitText(dir);

@@ -32,11 +32,12 @@ class tInstDataLeaf : public tInstData {
   // The action directory in the name case, checked not to lead out of the installation
   // directory through a symbolic link.
   std::string TargetDir() const;
+  static inline const std::string kInstallationDirectory = "installation directory";
   // Raises eChildError when `name`, from install.dat or a list file, would leave the
   // directory it is taken below (`where` names that directory in the message).
-  static void RequireBelow(const std::string& name, const std::string& where);
+  static void RequireBelow(const std::string& name, const std::string& where = kInstallationDirectory);
   // The message RequireBelow raises, or empty when the name is fine.
-  static std::string NameProblem(const std::string& name, const std::string& where);
+  static std::string NameProblem(const std::string& name, const std::string& where = kInstallationDirectory);
   // Raises eChildError when `path` leads out of the installation directory through a
   // symbolic link; answers the path to use, every link resolved.
   static std::string RequireInside(const std::string& path);
