@@ -138,8 +138,9 @@ std::ostream& operator<<(std::ostream& os, const tExtracted& e) {
 }
 
 // Extracts the way our installer walks a set: it moves to the next volume only while an entry
-// continues into it. Also checks what every piece of a split entry must repeat. Fails the test
-// when a volume is never reached.
+// continues into it. Also checks what every piece of a split entry must repeat, and that a
+// piece that continues carries the CRC of its own bytes, the last one the whole file's. Fails
+// the test when a volume is never reached.
 std::vector<tExtracted> ExtractLikeInstaller(const std::vector<std::string>& volumes) {
   std::vector<tExtracted> out;
   std::size_t v = 0;
@@ -152,6 +153,7 @@ std::vector<tExtracted> ExtractLikeInstaller(const std::vector<std::string>& vol
     const tBlock first = b;
     while (b.Flags & 0x0002) {
       EXPECT_GE(b.Packed, 1u) << b.Name << " has an empty piece in volume " << v;
+      EXPECT_EQ(b.FileCrc, BitwiseCrc32(b.Data)) << b.Name << ": a continuing piece's own CRC";
       EXPECT_EQ(i + 1, blocks.size()) << b.Name << " continues but is not last in volume " << v;
       if (++v >= volumes.size()) {
         ADD_FAILURE() << b.Name << " continues past the last volume";
@@ -169,11 +171,10 @@ std::vector<tExtracted> ExtractLikeInstaller(const std::vector<std::string>& vol
       EXPECT_GE(b.Packed, 1u) << b.Name << " has an empty piece in volume " << v;
       EXPECT_EQ(b.Name, first.Name);
       EXPECT_EQ(b.Unpacked, first.Unpacked) << b.Name << ": every piece carries the full size";
-      EXPECT_EQ(b.FileCrc, first.FileCrc) << b.Name << ": every piece carries the whole CRC";
       e.Data += b.Data;
     }
     EXPECT_EQ(first.Unpacked, e.Data.size()) << e.Name;
-    EXPECT_EQ(first.FileCrc, BitwiseCrc32(e.Data)) << e.Name;
+    EXPECT_EQ(b.FileCrc, BitwiseCrc32(e.Data)) << e.Name << ": the last piece carries the whole CRC";
     out.push_back(e);
   }
   EXPECT_EQ(v + 1, volumes.size()) << "volumes after " << v << " are never reached";
@@ -511,7 +512,7 @@ TEST(RarWriterVolumes, OneFileOverThreeVolumes) {
     EXPECT_EQ(blocks[0].Flags, want[i].Flags);
     EXPECT_EQ(blocks[0].Packed, want[i].Packed);
     EXPECT_EQ(blocks[0].Unpacked, 1000u);
-    EXPECT_EQ(blocks[0].FileCrc, BitwiseCrc32(layout.Entries[0].Data));
+    EXPECT_EQ(blocks[0].FileCrc, i < 2 ? BitwiseCrc32(blocks[0].Data) : BitwiseCrc32(layout.Entries[0].Data));
   }
   EXPECT_EQ(ExtractLikeInstaller(volumes), Expected(layout));
 }
@@ -997,7 +998,7 @@ TEST_F(RarpackCommand, UsageErrors) {
 
 TEST_F(RarpackCommand, PacksATreeIntoVolumes) {
   tTree tree;
-  const tRun run = Rarpack(tree.Dir, "-s -v 1k -C src out.rar docs a.txt");
+  const tRun run = Rarpack(tree.Dir, "-m0 -s -v 1k -C src out.rar docs a.txt");
   ASSERT_EQ(run.Exit, 0) << run.Err;
   EXPECT_EQ(run.Err, "");
   const auto volumes = ReadVolumes(tree.Dir / "out.rar");
