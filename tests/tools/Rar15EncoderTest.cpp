@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "Rar15TestInputs.h"
+#include "PackTestSupport.h"
 #include "unrar/Rar15Decoder.h"
 #include "unrar/Rar15TestSupport.h"
 
 namespace {
 
 using rar15test::tBytes;
-using namespace rar15inputs;
+using namespace packtest;
 
 tBytes Bytes(const std::string& s) { return tBytes(s.begin(), s.end()); }
 std::string Text(const tBytes& b) { return std::string(b.begin(), b.end()); }

@@ -24,14 +24,14 @@
 #include <string>
 #include <vector>
 
-#include "Rar15TestInputs.h"
+#include "PackTestSupport.h"
 #include "unrar/Rar15Decoder.h"
 #include "unrar/Rar15TestSupport.h"
 #include "unrar/RarExtractor.h"
 
 namespace {
 
-using namespace rar15inputs;
+using namespace packtest;
 
 // ---------------------------------------------------------------------------------------------
 // An archive reader written for these tests alone: it shares no code with the writer, so the
@@ -977,33 +977,6 @@ TEST(RarWriterPacked, SpillFileLeavesNothingBehind) {
   }
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// Every file below dir by relative path, names upper-cased when asked.
-std::map<std::string, std::string> FilesBelow(const std::string& dir, bool upper) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-    if (!e.is_regular_file()) continue;
-    const std::string rel = std::filesystem::relative(e.path(), dir).string();
-    files[upper ? Upper(rel) : rel] = ReadFile(e.path().string());
-  }
-  return files;
-}
-
-std::map<std::string, std::string> FilesOf(const tRarArchiveSpec& layout) {
-  std::map<std::string, std::string> files;
-  for (const tRarEntrySpec& e : layout.Entries) {
-    if (e.Directory) continue;
-    std::string name = e.Name;
-    std::replace(name.begin(), name.end(), '\\', '/');
-    files[Upper(name)] = e.Data;
-  }
-  return files;
-}
-
 TEST(RarWriterPacked, TheInstallersExtractorReadsEveryLayout) {
   for (int solid = 0; solid < 2; ++solid) {
     for (uint64_t volumeSize : {uint64_t(0), uint64_t(9000)}) {
@@ -1026,32 +999,12 @@ TEST(RarWriterPacked, TheInstallersExtractorReadsEveryLayout) {
 }
 
 // Seeded random archives through the installer's extractor and through unar, an independent
-// one: both must give back every file. A solid archive holds at most one entry without data:
-// unar loses its place in the solid stream after a second one (our extractor does not).
+// one: both must give back every file (bench/PackBench runs many more).
 TEST(RarWriterPacked, AnIndependentExtractorAgrees) {
   if (std::system("command -v unar >/dev/null 2>&1") != 0) GTEST_SKIP() << "unar is not installed";
   for (uint64_t seed = 1; seed <= 30; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    tRng rng(seed);
-    tRarArchiveSpec layout;
-    layout.Solid = rng.Below(2) == 1;
-    if (rng.Below(3) == 0) layout.VolumeSize = 3000 + rng.Below(30000);
-    bool hasEmpty = false;
-    for (uint32_t i = 0, count = 1 + rng.Below(5); i < count; ++i) {
-      const std::size_t size = rng.Below(4) == 0 ? rng.Below(30) : rng.Below(60000);
-      std::string data;
-      switch (rng.Below(6)) {
-        case 0: data = TextLike(size, rng.Next()); break;
-        case 1: data = BinaryLike(size, rng.Next()); break;
-        case 2: data = RandomBytes(size, rng.Next()); break;
-        case 3: data = Runs(size, rng.Next()); break;
-        case 4: data = Records(size, rng.Next()); break;
-        default: data = Mixed(size, rng.Next()); break;
-      }
-      if (data.empty() && layout.Solid && hasEmpty) data = "x";
-      hasEmpty = hasEmpty || data.empty();
-      layout.Entries.push_back(Packed(std::string(1, char('A' + i)) + ".DAT", data));
-    }
+    const tRarArchiveSpec layout = RandomPackedArchive(seed);
     tTempDir dir;
     std::string error;
     ASSERT_TRUE(WriteRarArchive(dir / "set.rar", layout, &error)) << error;

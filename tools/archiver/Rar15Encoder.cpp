@@ -128,8 +128,10 @@ class tBitWriter {
     if (count_ >= 32) {
       count_ -= 32;
       const uint32_t w = uint32_t(acc_ >> count_);
-      const uint8_t b[4] = {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w)};
-      Bytes.insert(Bytes.end(), b, b + 4);
+      const std::size_t at = Bytes.size();
+      Bytes.resize(at + 4);
+      uint8_t* out = Bytes.data() + at;
+      out[0] = uint8_t(w >> 24), out[1] = uint8_t(w >> 16), out[2] = uint8_t(w >> 8), out[3] = uint8_t(w);
     }
   }
   // Zero bits: at least 16 after the last code, then up to a byte boundary. A decoder needs
@@ -194,6 +196,8 @@ struct tRar15Encoder::tState {
   uint32_t LitAvg, LzAvg, ShortAvg, LongAvg, CloseAvg, LitWeight, MatchWeight, LitRun;
   uint32_t AltShort, FarLimit;
   uint32_t Ring[4], RingPos, LastDist, LastLen;
+  uint32_t RecentDist[5];  // the distinct non-zero values of LastDist and Ring
+  unsigned RecentCount;
   uint32_t Hist;
   int32_t AvgLit16;  // running literal code length, 1/16 bit (estimate only)
 
@@ -226,6 +230,7 @@ struct tRar15Encoder::tState {
     FarLimit = 0x2001;
     Ring[0] = Ring[1] = Ring[2] = Ring[3] = 0;
     RingPos = LastDist = LastLen = 0;
+    RecentCount = 0;
     Hist = 0;
     AvgLit16 = 9 * 16;
     Finder.Forget();
@@ -310,6 +315,12 @@ struct tRar15Encoder::tState {
   void SetLast(uint32_t dist, uint32_t len) {
     LastDist = dist;
     LastLen = len;
+    // Every item that changes the ring also sets these.
+    const uint32_t recent[5] = {LastDist, Ring[0], Ring[1], Ring[2], Ring[3]};
+    RecentCount = 0;
+    for (uint32_t d : recent)
+      if (d != 0 && std::find(RecentDist, RecentDist + RecentCount, d) == RecentDist + RecentCount)
+        RecentDist[RecentCount++] = d;
   }
 
   // ---- Items, each updating the model in the decoder's order -----------------------------
@@ -530,14 +541,9 @@ struct tRar15Encoder::tState {
     const uint8_t* cur = Finder.Here() + ahead;
     std::size_t n = 0;
     uint32_t longest = 0;
-    const uint32_t recent[5] = {LastDist, Ring[0], Ring[1], Ring[2], Ring[3]};
-    for (int i = 0; i < 5; ++i) {
-      const uint32_t d = recent[i];
-      if (d - 1 >= maxDist || maxLen < 2 || cur[0] != cur[-int64_t(d)] || cur[1] != cur[1 - int64_t(d)])
-        continue;
-      bool seen = false;
-      for (int j = 0; j < i; ++j) seen = seen || recent[j] == d;
-      if (seen) continue;
+    for (unsigned i = 0; i < RecentCount && maxLen >= 2; ++i) {
+      const uint32_t d = RecentDist[i];
+      if (d > maxDist || cur[0] != cur[-int64_t(d)] || cur[1] != cur[1 - int64_t(d)]) continue;
       const uint32_t len = Finder.MatchLength(ahead, d, maxLen);
       c.List[n++] = {d, len};
       longest = std::max(longest, len);
@@ -551,7 +557,9 @@ struct tRar15Encoder::tState {
   }
 
   // Candidates at the current position and, after a look-ahead, at the next one.
-  tCandidates Cands, NextCands;
+  tCandidates CandBuffers[2];
+  tCandidates* Cands = &CandBuffers[0];
+  tCandidates* NextCands = &CandBuffers[1];
   bool NextValid = false;
 
   // The best normal-mode encoding among the candidates, scored against literals.
@@ -624,10 +632,10 @@ struct tRar15Encoder::tState {
 
   void CurrentCandidates(int depth) {
     if (NextValid) {
-      Cands = NextCands;
+      std::swap(Cands, NextCands);
       NextValid = false;
     } else {
-      Gather(0, depth, Cands);
+      Gather(0, depth, *Cands);
     }
   }
 
@@ -638,10 +646,12 @@ struct tRar15Encoder::tState {
     }
     if (RawMode) {
       CurrentCandidates(Opt.RawModeDepth);
-      tChoice m = Choose(Cands);
+      uint32_t longest = 0;
+      for (std::size_t i = 0; i < Cands->Count; ++i) longest = std::max(longest, Cands->List[i].Len);
+      tChoice m = longest >= 5 ? Choose(*Cands) : tChoice{};
       if (m.Kind != kNone && m.Len >= 5) {
         RawExit();
-        m = Choose(Cands);
+        m = Choose(*Cands);
         if (m.Kind != kNone) Write(m);
         else Literal(byte);
         return;
@@ -649,8 +659,8 @@ struct tRar15Encoder::tState {
       const int32_t escape = int32_t(T.Codes[LitCode()].Len[0]) + 2 + 5;
       tRar15Match raw{0, 0};
       int32_t rawScore = 0;
-      for (std::size_t i = 0; i < Cands.Count; ++i) {
-        const uint32_t d = Cands.List[i].Dist, len = std::min<uint32_t>(Cands.List[i].Len, 4);
+      for (std::size_t i = 0; i < Cands->Count; ++i) {
+        const uint32_t d = Cands->List[i].Dist, len = std::min<uint32_t>(Cands->List[i].Len, 4);
         if (d > kRawMaxDist || len < 3) continue;
         const int32_t score = int32_t(len) * AvgLit16 - (escape + T.Codes[cdH2].Len[d >> 5]) * 16;
         if (score > rawScore) raw = {d, len}, rawScore = score;
@@ -660,11 +670,11 @@ struct tRar15Encoder::tState {
       return;
     }
     CurrentCandidates(Opt.ChainDepth);
-    tChoice m = Choose(Cands);
+    tChoice m = Choose(*Cands);
     if (m.Kind != kNone && Opt.Lazy && m.Len < 32 && Left > 1) {
-      Gather(1, m.Len >= kGoodLength ? std::max(1, Opt.ChainDepth / 4) : Opt.ChainDepth, NextCands);
+      Gather(1, m.Len >= kGoodLength ? std::max(1, Opt.ChainDepth / 4) : Opt.ChainDepth, *NextCands);
       NextValid = true;
-      const tChoice later = Choose(NextCands);
+      const tChoice later = Choose(*NextCands);
       if (later.Kind != kNone && later.Score > m.Score + AvgLit16 + 16) m.Kind = kNone;
     }
     if (m.Kind != kNone) Write(m);

@@ -17,7 +17,9 @@ using tRar15Input = std::function<std::size_t(char* buf, std::size_t size)>;
 using tRar15Output = std::function<void(const uint8_t* data, std::size_t size)>;
 
 struct tRar15EncoderOptions {
-  int ChainDepth = 32;        // hash-chain links followed per position
+  // Hash-chain links followed per position. 32 gives 0.3-1% smaller output on text and
+  // programs at about a fifth less speed (bench/PackBench).
+  int ChainDepth = 16;
   bool Lazy = true;           // look one position ahead before taking a match
   int RawModeDepth = 2;       // chain links followed while in raw mode
   bool LiteralsOnly = false;  // write every byte as a literal (tests)

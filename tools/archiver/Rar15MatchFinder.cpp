@@ -22,8 +22,7 @@ void tRar15MatchFinder::Forget() {
   pos_ = end_ = inserted_ = 0;
 }
 
-bool tRar15MatchFinder::Fill(const tRar15Input& in, uint64_t& owed, std::size_t want) {
-  if (Ahead() >= want || owed == 0) return true;
+bool tRar15MatchFinder::Refill(const tRar15Input& in, uint64_t& owed, std::size_t want) {
   if (kBufferSize - end_ < want) {
     const std::size_t from = pos_ - std::min(pos_, kKeep);
     std::memmove(buf_.data(), buf_.data() + from, end_ - from);
@@ -46,12 +45,13 @@ bool tRar15MatchFinder::Fill(const tRar15Input& in, uint64_t& owed, std::size_t 
 void tRar15MatchFinder::InsertUpTo(std::size_t index) {
   const std::size_t limit = std::min(index, end_ >= 3 ? end_ - 3 : 0);
   for (std::size_t p = inserted_; p < limit; ++p) {
-    const uint32_t here = uint32_t(base_ + p + 1);
-    uint32_t& head = heads_[Hash4(buf_.data() + p)];
-    const uint32_t back = here - head;
+    const uint32_t here = uint32_t(base_ + p + 1) & kPosMask;
+    const uint32_t v = Load4(buf_.data() + p), h4 = Hash4(v), h3 = Hash3(v);
+    uint32_t& head = heads_[h4 >> 17];
+    const uint32_t back = (here - head) & kPosMask;
     links_[(here - 1) & 0xFFFF] = uint16_t(head != 0 && back <= kMaxDist ? back : 0);
-    head = here;
-    heads3_[Hash3(buf_.data() + p)] = here;
+    head = Entry(here, h4 >> 9);
+    heads3_[h3 >> 18] = Entry(here, h3 >> 10);
   }
   inserted_ = std::max(inserted_, limit);
 }
@@ -63,13 +63,14 @@ std::size_t tRar15MatchFinder::Search(std::size_t ahead, uint32_t maxDist, uint3
   InsertUpTo(index);
   if (maxLen < 3 || minLen > maxLen || index + 4 > end_) return 0;
   const uint8_t* cur = buf_.data() + index;
-  const uint32_t here = uint32_t(base_ + index + 1);
+  const uint32_t here = uint32_t(base_ + index + 1) & kPosMask;
+  const uint32_t v = Load4(cur), h4 = Hash4(v), h3 = Hash3(v);
+  const uint32_t head = heads_[h4 >> 17], head3 = heads3_[h3 >> 18];
   uint32_t best = minLen - 1;
   std::size_t found = 0;
   // Every candidate is checked byte for byte, so a stale or colliding entry costs time only.
-  const uint32_t head3 = heads3_[Hash3(cur)];
-  const uint32_t near3 = here - head3;
-  if (head3 != 0 && near3 != 0 && near3 <= maxDist) {
+  const uint32_t near3 = (here - head3) & kPosMask;
+  if (head3 >> 24 == ((h3 >> 10) & 0xFF) && near3 != 0 && near3 <= maxDist) {
     const uint32_t len = MatchLength(ahead, near3, maxLen);
     if (len > best) {
       out[found++] = {near3, len};
@@ -78,12 +79,13 @@ std::size_t tRar15MatchFinder::Search(std::size_t ahead, uint32_t maxDist, uint3
     }
   }
   best = std::max<uint32_t>(best, 3);
-  const uint32_t head = heads_[Hash4(cur)];
-  if (head == 0) return found;
-  uint32_t dist = here - head;
-  for (int k = 0; k < depth && dist != 0 && dist <= maxDist; ++k) {
+  // Links join positions of the same index, not of the same check bits: a head whose check
+  // differs is passed over, but the chain behind it may still hold matches.
+  bool worthReading = head >> 24 == ((h4 >> 9) & 0xFF);
+  uint32_t dist = (here - head) & kPosMask;
+  for (int k = 0; k < depth && dist != 0 && dist <= maxDist; ++k, worthReading = true) {
     const uint8_t* cand = cur - dist;
-    if (cand[best] == cur[best] && cand[0] == cur[0] && cand[1] == cur[1]) {
+    if (worthReading && cand[best] == cur[best] && cand[0] == cur[0] && cand[1] == cur[1]) {
       const uint32_t len = MatchLength(ahead, dist, maxLen);
       if (len > best) {
         out[found++] = {dist, len};

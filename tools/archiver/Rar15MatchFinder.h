@@ -6,6 +6,7 @@
 // 4 bytes walks no links that can only give 3, which made the search faster and the output
 // smaller than one chain on 3-byte prefixes at the same depth.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,7 +31,9 @@ class tRar15MatchFinder {
   // Makes sure at least `want` bytes lie ahead of the current position, or every byte
   // still owed by `in` (`owed` counts them and goes down as they are read). False when `in`
   // ends before it delivered them all.
-  bool Fill(const tRar15Input& in, uint64_t& owed, std::size_t want);
+  bool Fill(const tRar15Input& in, uint64_t& owed, std::size_t want) {
+    return Ahead() >= want || owed == 0 || Refill(in, owed, want);
+  }
 
   const uint8_t* Here() const { return buf_.data() + pos_; }
   std::size_t Ahead() const { return end_ - pos_; }
@@ -63,22 +66,28 @@ class tRar15MatchFinder {
                      uint32_t niceLen, int depth, tRar15Match* out);
 
  private:
-  static uint32_t Hash4(const uint8_t* p) {
+  // A head entry: the low 24 bits of (absolute position + 1), and 8 more bits of the hash so
+  // that most collisions are told apart without reading the buffer. 0 = none.
+  static constexpr uint32_t kPosMask = 0xFFFFFF;
+  static uint32_t Load4(const uint8_t* p) {  // little-endian on every host: same output
     uint32_t v;
     std::memcpy(&v, p, 4);
-    return (v * 2654435761u) >> 17;
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+    return v;
   }
-  static uint32_t Hash3(const uint8_t* p) {
-    const uint32_t v = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    return (v * 2246822519u) >> 18;
+  static uint32_t Hash4(uint32_t v) { return v * 2654435761u; }  // index bits 17-31, check 9-16
+  static uint32_t Hash3(uint32_t v) {  // of the first three of the four bytes in v
+    return (v << 8) * 2246822519u;     // index bits 18-31, check 10-17
   }
+  static uint32_t Entry(uint32_t hereMasked, uint32_t check) { return hereMasked | (check & 0xFF) << 24; }
   void InsertUpTo(std::size_t index);
+  bool Refill(const tRar15Input& in, uint64_t& owed, std::size_t want);
 
   std::vector<uint8_t> buf_;
   std::size_t pos_ = 0, end_ = 0;
   std::size_t inserted_ = 0;  // every index below this one is in the chains
   uint64_t base_ = 0;         // absolute position of buf_[0]
-  // Absolute position + 1 of the latest insert with that hash; 0 = none.
+  // The latest insert with each hash (see Entry).
   std::vector<uint32_t> heads_, heads3_;
   std::vector<uint16_t> links_;  // distance to the previous position of the same 4-byte hash
 };

@@ -1,12 +1,21 @@
 #pragma once
-// Inputs for compressor tests, from fixed seeds: the same bytes on every machine. Each kind
-// stands for data a product ships and steers the encoder into different items.
+// For tests and benchmarks of the compressing archive writer: inputs from fixed seeds (the
+// same bytes on every machine; each kind stands for data a product ships and steers the
+// encoder into different items), random archives made of them, and the files an extraction
+// left behind.
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
-namespace rar15inputs {
+#include "RarWriter.h"
+
+namespace packtest {
 
 class tRng {
  public:
@@ -164,4 +173,65 @@ inline std::string Mixed(std::size_t size, uint64_t seed) {
   return s;
 }
 
-}  // namespace rar15inputs
+// An archive of 1-5 compressed files of the kinds above, solid or not, sometimes in volumes.
+// A solid archive holds at most one entry without data: unar loses its place in the solid
+// stream after a second one (our extractor does not).
+inline tRarArchiveSpec RandomPackedArchive(uint64_t seed) {
+  tRng rng(seed);
+  tRarArchiveSpec layout;
+  layout.Solid = rng.Below(2) == 1;
+  if (rng.Below(3) == 0) layout.VolumeSize = 3000 + rng.Below(30000);
+  bool hasEmpty = false;
+  for (uint32_t i = 0, count = 1 + rng.Below(5); i < count; ++i) {
+    const std::size_t size = rng.Below(4) == 0 ? rng.Below(30) : rng.Below(60000);
+    tRarEntrySpec e;
+    switch (rng.Below(6)) {
+      case 0: e.Data = TextLike(size, rng.Next()); break;
+      case 1: e.Data = BinaryLike(size, rng.Next()); break;
+      case 2: e.Data = RandomBytes(size, rng.Next()); break;
+      case 3: e.Data = Runs(size, rng.Next()); break;
+      case 4: e.Data = Records(size, rng.Next()); break;
+      default: e.Data = Mixed(size, rng.Next()); break;
+    }
+    if (e.Data.empty() && layout.Solid && hasEmpty) e.Data = "x";
+    hasEmpty = hasEmpty || e.Data.empty();
+    e.Name = std::string(1, char('A' + i)) + ".DAT";
+    e.Compress = true;
+    layout.Entries.push_back(std::move(e));
+  }
+  return layout;
+}
+
+inline std::string Upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Every file below dir by relative path (upper case when asked) with its content.
+inline std::map<std::string, std::string> FilesBelow(const std::string& dir, bool upper) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    const std::string rel = std::filesystem::relative(it->path(), dir).string();
+    std::ifstream in(it->path(), std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    files[upper ? Upper(rel) : rel] = content.str();
+  }
+  return files;
+}
+
+// The files an archive of these entries extracts to, names as our extractor writes them.
+inline std::map<std::string, std::string> FilesOf(const tRarArchiveSpec& layout) {
+  std::map<std::string, std::string> files;
+  for (const tRarEntrySpec& e : layout.Entries) {
+    if (e.Directory) continue;
+    std::string name = e.Name;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    files[Upper(name)] = e.Data;
+  }
+  return files;
+}
+
+}  // namespace packtest
