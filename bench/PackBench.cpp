@@ -1,8 +1,10 @@
 // Compression by our RAR 1.5 encoder on this machine's text (licences and manual pages) and
-// programs (/usr/bin), and on random bytes: speed and packed size, each against gzip -6 on the
-// same data in the same run. Then a long second opinion: seeded random archives extracted by
+// programs (/usr/bin), and on random bytes: speed (in CPU time, so that other work on the
+// machine matters less) and packed size, each against gzip -6 on the same data in the same run. Then a long second opinion: seeded random archives extracted by
 // our extractor and by unar.
 //   PackBench [ARCHIVES]    ARCHIVES: random archives for the second opinion (default 200)
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -86,6 +88,28 @@ tCorpus BinaryCorpus() {
   return c;
 }
 
+// CPU seconds (user and system) of this process, or of its finished children.
+double CpuSeconds(int who) {
+  struct rusage ru {};
+  ::getrusage(who, &ru);
+  return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// Like bench::Alternate, but in CPU time: other work on the machine then counts far less.
+// Ours runs in this process, the reference in a child.
+bench::tPair AlternateCpu(int runs, const std::function<void()>& ours, const std::function<void()>& child) {
+  std::vector<double> a, b;
+  for (int i = 0; i < runs; ++i) {
+    double t = CpuSeconds(RUSAGE_SELF);
+    ours();
+    a.push_back(CpuSeconds(RUSAGE_SELF) - t);
+    t = CpuSeconds(RUSAGE_CHILDREN);
+    child();
+    b.push_back(CpuSeconds(RUSAGE_CHILDREN) - t);
+  }
+  return {bench::Median(a), bench::Median(b)};
+}
+
 uint64_t Encode(tRar15Encoder& encoder, const std::string& data) {
   std::size_t pos = 0;
   return encoder.EncodeEntry(
@@ -131,8 +155,8 @@ void Measure(const tCorpus& c, const fs::path& work) {
               double(gzipWhole) / c.Bytes(), double(oursSolid) / gzipWhole);
 
   // Speed: the encoder in memory, file by file, against gzip -6 reading the same bytes from
-  // one (cached) file.
-  const bench::tPair t = bench::Alternate(
+  // one (cached) file; CPU time of each.
+  const bench::tPair t = AlternateCpu(
       5,
       [&] {
         tRar15Encoder encoder;
@@ -143,7 +167,7 @@ void Measure(const tCorpus& c, const fs::path& work) {
       },
       [&] { bench::Shell("gzip -6 -c < '" + (dir / "all").string() + "' > /dev/null"); });
   const double speed = mb / t.Ours;
-  std::printf("%-8s compression %.1f MB/s, gzip -6 %.1f MB/s, time ratio %.2fx (aim: at least %.0f MB/s%s)\n",
+  std::printf("%-8s compression %.1f MB/s, gzip -6 %.1f MB/s (CPU time), time ratio %.2fx (aim: at least %.0f MB/s%s)\n",
               c.Name.c_str(), speed, mb / t.Reference, t.Ratio(), kMinSpeed, speed >= kMinSpeed ? "" : ", MISSED");
 }
 

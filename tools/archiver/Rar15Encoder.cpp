@@ -42,8 +42,10 @@ constexpr int kSelSplit[2] = {1, 3};
 struct tTables {
   tCodeTable Codes[cdCount];
   tRar15CodeWord Selectors[2][2][15];  // [table B][alternative][symbol]
+  uint8_t ExplicitLength[256];         // long-match lengths while longAvg < 64
 
   tTables() {
+    for (int raw = 0; raw < 256; ++raw) ExplicitLength[raw] = uint8_t(raw < 8 ? raw + 1 : 16);
     for (int c = 0; c < cdCount; ++c) {
       uint32_t code = 0;
       int symbol = 0;
@@ -194,6 +196,7 @@ struct tRar15Encoder::tState {
   tOrderTable Lit, Lz, Flag;
   uint8_t NearList[256], NearPos[256];
   uint32_t LitAvg, LzAvg, ShortAvg, LongAvg, CloseAvg, LitWeight, MatchWeight, LitRun;
+  int LitCodeNow;  // the literal code LitAvg selects
   uint32_t AltShort, FarLimit;
   uint32_t Ring[4], RingPos, LastDist, LastLen;
   uint32_t RecentDist[5];  // the distinct non-zero values of LastDist and Ring
@@ -224,6 +227,7 @@ struct tRar15Encoder::tState {
     Flag.Init([](int i) { return (256 - i) & 0xFF; }, false);
     for (int i = 0; i < 256; ++i) NearList[i] = NearPos[i] = uint8_t(i);
     LitAvg = 0x3500;
+    ChooseLitCode();
     LzAvg = ShortAvg = LongAvg = CloseAvg = 0;
     LitWeight = MatchWeight = 0x80;
     LitRun = AltShort = 0;
@@ -287,17 +291,13 @@ struct tRar15Encoder::tState {
 
   // ---- Model helpers --------------------------------------------------------------------
 
-  int LitCode() const {
-    return LitAvg > 0x75FF ? cdH4 : LitAvg > 0x5DFF ? cdH3 : LitAvg > 0x35FF ? cdH2
-           : LitAvg > 0x0DFF ? cdH1 : cdH0;
+  int LitCode() const { return LitCodeNow; }
+  void ChooseLitCode() {
+    LitCodeNow = LitAvg > 0x75FF ? cdH4 : LitAvg > 0x5DFF ? cdH3 : LitAvg > 0x35FF ? cdH2
+                 : LitAvg > 0x0DFF ? cdH1 : cdH0;
   }
   int DistCode() const { return LzAvg > 0x28FF ? cdH2 : LzAvg > 0x06FF ? cdH1 : cdH0; }
   const tRar15CodeWord* Selectors() const { return T.Selectors[ShortAvg >= 37][AltShort]; }
-  unsigned LongLengthBits(unsigned raw) const {
-    if (LongAvg >= 122) return T.Codes[cdL2].Len[raw];
-    if (LongAvg >= 64) return T.Codes[cdL1].Len[raw];
-    return raw < 8 ? raw + 1 : 16;
-  }
 
   void Advance(uint32_t n) {
     Hist = std::min<uint32_t>(Hist + n, 65536);
@@ -329,6 +329,7 @@ struct tRar15Encoder::tState {
     AvgLit16 += (int32_t(codeLen * 16) - AvgLit16) / 20;
     LitAvg += p;
     LitAvg -= LitAvg >> 8;
+    ChooseLitCode();
     LitWeight += 16;
     if (LitWeight > 0xFF) {
       LitWeight = 0x90;
@@ -565,44 +566,58 @@ struct tRar15Encoder::tState {
   // The best normal-mode encoding among the candidates, scored against literals.
   tChoice Choose(const tCandidates& c) const {
     tChoice best;
+    if (c.Count == 0) return best;
     const int32_t litBits = AvgLit16 + 19;  // a literal's code plus about 1.2 flag bits
     const unsigned r = Repeats == 2;
     const tRar15CodeWord* sel = Selectors();
     const uint8_t* l1 = T.Codes[cdL1].Len;
-    const uint8_t* l2 = T.Codes[cdL2].Len;
     const uint8_t* h2 = T.Codes[cdH2].Len;
     const uint8_t* hlz = T.Codes[DistCode()].Len;
+    const uint8_t* longLen = LongAvg >= 122 ? T.Codes[cdL2].Len : LongAvg >= 64 ? l1 : T.ExplicitLength;
     const unsigned longFlag = MatchWeight > LitWeight ? 1 : 2;
+    // Up to this distance a long match needs raw length 1 or more (kCloseAvgCeiling).
+    const uint32_t closeLimit = CloseAvg >= kCloseAvgCeiling ? FarLimit : 0;
+    // Branch-free: which encoding wins is hard to predict, and mispredictions cost more here
+    // than the few extra moves.
     auto consider = [&](eKind kind, uint32_t d, uint32_t len, unsigned costBits, unsigned age) {
       const int32_t score = int32_t(len) * litBits - int32_t(costBits * 16);
-      if (score > best.Score) best = {kind, uint8_t(age), d, len, score};
+      const bool better = score > best.Score;
+      best.Score = better ? score : best.Score;
+      best.Kind = better ? kind : best.Kind;
+      best.RingAge = better ? uint8_t(age) : best.RingAge;
+      best.Dist = better ? d : best.Dist;
+      best.Len = better ? len : best.Len;
     };
-    for (std::size_t i = 0; i < c.Count; ++i) {
+    // The cheap codes for distances used just before.
+    for (std::size_t i = 0; i < c.Recent; ++i) {
       const uint32_t d = c.List[i].Dist, n = c.List[i].Len;
-      if (i < c.Recent && d == LastDist && LastLen > 0 && LastLen <= n) {
+      if (d == LastDist && LastLen > 0 && LastLen <= n) {
         if (Repeats == 2) consider(kRepeat, d, LastLen, 3, 0);
         else consider(kAgain, d, LastLen, 2 + sel[9].Length, 0);
       }
-      if (d <= 256) {
-        const uint32_t len = std::min<uint32_t>(n, 10);
-        consider(kNear, d, len, 2 + r + sel[len - 2].Length + h2[NearPos[d - 1]], 0);
-      }
       const uint32_t bonus = (d > 256) + (d >= FarLimit);
-      for (unsigned age = 1; age <= 4 && i < c.Recent; ++age) {
+      for (unsigned age = 1; age <= 4; ++age) {
         if (Ring[(RingPos - age) & 3] != d) continue;
         const uint32_t len = std::min<uint32_t>(n, 257 + bonus - (age == 1));
         if (len < 2 + bonus) continue;
         consider(kRing, d, len, 2 + r + sel[9 + age].Length + l1[len - 2 - bonus], age);
       }
+    }
+    // Any distance: near, long or far.
+    for (std::size_t i = 0; i < c.Count; ++i) {
+      const uint32_t d = c.List[i].Dist, n = c.List[i].Len;
+      if (d <= 256) {
+        const uint32_t len = std::min<uint32_t>(n, 10);
+        consider(kNear, d, len, 2 + r + sel[len - 2].Length + h2[NearPos[d - 1]], 0);
+      }
       if (d <= 0x7FFF) {
         const uint32_t longBonus = (d >= FarLimit) + 8 * (d <= 256);
-        const uint32_t keepClose = CloseAvg >= kCloseAvgCeiling && d <= FarLimit;
         const uint32_t len = std::min<uint32_t>(n, 258 + longBonus);
-        if (len >= 3 + longBonus + keepClose)
-          consider(kLong, d, len, longFlag + LongLengthBits(len - 3 - longBonus) + hlz[Lz.Pos[d >> 7]] + 7, 0);
+        if (len >= 3 + longBonus + (d <= closeLimit))
+          consider(kLong, d, len, longFlag + longLen[len - 3 - longBonus] + hlz[Lz.Pos[d >> 7]] + 7, 0);
       } else if (n >= 5) {
         const uint32_t len = std::min<uint32_t>(n, 260);
-        unsigned cost = l2[len - 5] + 15;
+        unsigned cost = T.Codes[cdL2].Len[len - 5] + 15;
         if (AltShort) {
           cost += 2 + r + sel[14].Length;
         } else {

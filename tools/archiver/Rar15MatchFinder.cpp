@@ -42,20 +42,6 @@ bool tRar15MatchFinder::Refill(const tRar15Input& in, uint64_t& owed, std::size_
   return true;
 }
 
-void tRar15MatchFinder::InsertUpTo(std::size_t index) {
-  const std::size_t limit = std::min(index, end_ >= 3 ? end_ - 3 : 0);
-  for (std::size_t p = inserted_; p < limit; ++p) {
-    const uint32_t here = uint32_t(base_ + p + 1) & kPosMask;
-    const uint32_t v = Load4(buf_.data() + p), h4 = Hash4(v), h3 = Hash3(v);
-    uint32_t& head = heads_[h4 >> 17];
-    const uint32_t back = (here - head) & kPosMask;
-    links_[(here - 1) & 0xFFFF] = uint16_t(head != 0 && back <= kMaxDist ? back : 0);
-    head = Entry(here, h4 >> 9);
-    heads3_[h3 >> 18] = Entry(here, h3 >> 10);
-  }
-  inserted_ = std::max(inserted_, limit);
-}
-
 std::size_t tRar15MatchFinder::Search(std::size_t ahead, uint32_t maxDist, uint32_t maxLen,
                                       uint32_t minLen, uint32_t niceLen, int depth,
                                       tRar15Match* out) {

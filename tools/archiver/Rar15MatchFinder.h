@@ -6,6 +6,7 @@
 // 4 bytes walks no links that can only give 3, which made the search faster and the output
 // smaller than one chain on 3-byte prefixes at the same depth.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -80,7 +81,20 @@ class tRar15MatchFinder {
     return (v << 8) * 2246822519u;     // index bits 18-31, check 10-17
   }
   static uint32_t Entry(uint32_t hereMasked, uint32_t check) { return hereMasked | (check & 0xFF) << 24; }
-  void InsertUpTo(std::size_t index);
+  // Puts every position below index into the tables (those whose four bytes are there).
+  void InsertUpTo(std::size_t index) {
+    const std::size_t limit = std::min(index, end_ >= 3 ? end_ - 3 : 0);
+    for (std::size_t p = inserted_; p < limit; ++p) {
+      const uint32_t here = uint32_t(base_ + p + 1) & kPosMask;
+      const uint32_t v = Load4(buf_.data() + p), h4 = Hash4(v), h3 = Hash3(v);
+      uint32_t& head = heads_[h4 >> 17];
+      const uint32_t back = (here - head) & kPosMask;
+      links_[(here - 1) & 0xFFFF] = uint16_t(head != 0 && back <= kMaxDist ? back : 0);
+      head = Entry(here, h4 >> 9);
+      heads3_[h3 >> 18] = Entry(here, h3 >> 10);
+    }
+    inserted_ = std::max(inserted_, limit);
+  }
   bool Refill(const tRar15Input& in, uint64_t& owed, std::size_t want);
 
   std::vector<uint8_t> buf_;
