@@ -55,13 +55,19 @@ std::string Capture(const std::string& command) {
   return out;
 }
 
+// Regular files (no links, so nothing twice) of a directory, in name order.
+std::vector<fs::path> FilesIn(const char* dir) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file() && !it->is_symlink()) files.push_back(it->path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 tCorpus TextCorpus() {
   tCorpus c{"text", {}};
-  std::vector<fs::path> licences;
-  for (const auto& e : fs::directory_iterator("/usr/share/common-licenses"))
-    if (e.is_regular_file() && !e.is_symlink()) licences.push_back(e.path());
-  std::sort(licences.begin(), licences.end());
-  for (const auto& p : licences) c.Files.push_back(Slurp(p.string()));
+  for (const auto& p : FilesIn("/usr/share/common-licenses")) c.Files.push_back(Slurp(p.string()));
   for (const char* page : {"bash", "ls", "tar", "gzip", "find", "grep", "sed", "cp", "git", "cmake", "perl", "make"}) {
     const std::string path = std::string("/usr/share/man/man1/") + page + ".1.gz";
     if (fs::exists(path)) c.Files.push_back(Capture("gzip -dc '" + path + "'"));
@@ -72,12 +78,8 @@ tCorpus TextCorpus() {
 // Programs in /usr/bin in name order, 64 KiB to 4 MiB each, about 8 MB in all.
 tCorpus BinaryCorpus() {
   tCorpus c{"programs", {}};
-  std::vector<fs::path> names;
-  for (const auto& e : fs::directory_iterator("/usr/bin"))
-    if (e.is_regular_file() && !e.is_symlink()) names.push_back(e.path());
-  std::sort(names.begin(), names.end());
   std::size_t total = 0;
-  for (const auto& p : names) {
+  for (const auto& p : FilesIn("/usr/bin")) {
     const auto size = fs::file_size(p);
     if (size < 65536 || size > (4u << 20) || total > (8u << 20)) continue;
     std::string data = Slurp(p.string());

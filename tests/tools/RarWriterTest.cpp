@@ -913,26 +913,12 @@ TEST(RarWriterPacked, SourceThatMisbehavesIsAnError) {
   // Random content is stored after all, so the source is read a second time.
   tRarEntrySpec changing = Packed("CHANGING", "");
   changing.SourceSize = 4000;
-  changing.OpenSource = [opened = std::make_shared<int>(0)]() -> tRarReader {
-    const std::string content = RandomBytes(4000, uint64_t(++*opened));
-    return [content, pos = std::size_t{0}](char* buf, std::size_t size) mutable {
-      const std::size_t n = std::min(size, content.size() - pos);
-      std::memcpy(buf, content.data() + pos, n);
-      pos += n;
-      return n;
-    };
+  changing.OpenSource = [opened = std::make_shared<int>(0)]() {
+    return Sourced("", RandomBytes(4000, uint64_t(++*opened)), 4000).OpenSource();
   };
   auto sized = [](std::string content, uint64_t announced) {
-    tRarEntrySpec e = Packed("SIZED", "");
-    e.SourceSize = announced;
-    e.OpenSource = [content]() -> tRarReader {
-      return [content, pos = std::size_t{0}](char* buf, std::size_t size) mutable {
-        const std::size_t n = std::min(size, content.size() - pos);
-        std::memcpy(buf, content.data() + pos, n);
-        pos += n;
-        return n;
-      };
-    };
+    tRarEntrySpec e = Sourced("SIZED", std::move(content), announced);
+    e.Compress = true;
     return e;
   };
   const tCase cases[] = {
