@@ -21,7 +21,9 @@ struct tRar15EncoderOptions {
   // programs at about a fifth less speed (bench/PackBench).
   int ChainDepth = 16;
   bool Lazy = true;           // look one position ahead before taking a match
-  int RawModeDepth = 2;       // chain links followed while in raw mode
+  // Chain links followed in raw mode (poorly compressible stretches), where only matches of
+  // 5 or more bytes (to leave it) and of 3-4 bytes (raw matches) count.
+  int RawModeDepth = 1;
   bool LiteralsOnly = false;  // write every byte as a literal (tests)
 };
 
