@@ -337,7 +337,7 @@ TEST(Rar15EncoderSolid, ResetStartsAFreshGroup) {
 struct tFixtureEntry {
   std::string Name;
   std::string Content;
-  uint32_t OriginalPacked;
+  uint32_t FixturePacked;
 };
 
 TEST(Rar15EncoderFixtures, RepackedEntriesRoundTripAndStayNearTheOriginalSize) {
@@ -381,13 +381,13 @@ TEST(Rar15EncoderFixtures, RepackedEntriesRoundTripAndStayNearTheOriginalSize) {
       const tDecoded back = Decode(decoder, packed, e.Content.size(), i > 0);
       EXPECT_EQ(back.Result, 0) << e.Name;
       EXPECT_TRUE(back.Out == e.Content) << e.Name;
-      const double ratio = double(packed.size()) / e.OriginalPacked;
+      const double ratio = double(packed.size()) / e.FixturePacked;
       ::testing::Test::RecordProperty(e.Name, std::to_string(packed.size()) + " against " +
-                                                  std::to_string(e.OriginalPacked));
+                                                  std::to_string(e.FixturePacked));
       // Tiny entries are all padding and headers of codes; BIG.TXT compresses to little.
-      if (e.OriginalPacked < 100) continue;
+      if (e.FixturePacked < 100) continue;
       EXPECT_LE(ratio, e.Name == "BIG.TXT" ? 1.15 : 1.10)
-          << e.Name << ": " << packed.size() << " bytes, the original archiver wrote " << e.OriginalPacked;
+          << e.Name << ": " << packed.size() << " bytes, the fixture holds " << e.FixturePacked;
     }
   }
 }

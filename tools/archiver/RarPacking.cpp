@@ -150,10 +150,10 @@ void Verify(const tRarPreparedArchive& prepared, const std::vector<tPackedRange>
   bool first = true;
   for (const tPackedRange& r : ranges) {
     tSpillCheck check(*prepared.Spill, r.Offset, r.Size);
-    const int result = decoder.DecodeEntry(check, r.Unpacked, prepared.Spec.Solid && !first);
+    const int result = decoder.DecodeEntry(check, r.Unpacked, prepared.Archive.Solid && !first);
     first = false;
     if (result != 0 || check.Crc() != r.Crc)
-      throw std::logic_error(Label(prepared.Spec.Entries[r.Entry]) +
+      throw std::logic_error(Label(prepared.Archive.Entries[r.Entry]) +
                              ": packed data does not decode back to the content");
   }
 }
@@ -162,8 +162,8 @@ void Verify(const tRarPreparedArchive& prepared, const std::vector<tPackedRange>
 
 tRarPreparedArchive PrepareRarArchive(const tRarArchiveSpec& wanted, const std::string& spillBeside) {
   tRarPreparedArchive prepared;
-  prepared.Spec = wanted;
-  auto& entries = prepared.Spec.Entries;
+  prepared.Archive = wanted;
+  auto& entries = prepared.Archive.Entries;
   const bool packing = std::any_of(entries.begin(), entries.end(),
                                    [](const tRarEntrySpec& e) { return e.Compress && HasData(e); });
   prepared.Info.resize(entries.size());

@@ -14,7 +14,7 @@
 
 class tRarSpill;
 
-// What the writer must know about an entry beyond its spec.
+// What the writer must know about an entry beyond what the caller gave.
 struct tRarPackedInfo {
   // CRC-32 of the whole unpacked content, when the packing pass read it.
   std::optional<uint32_t> ContentCrc;
@@ -25,9 +25,9 @@ struct tRarPackedInfo {
 };
 
 struct tRarPreparedArchive {
-  tRarArchiveSpec Spec;                // in archive order; packed entries read the spill
-  std::vector<tRarPackedInfo> Info;    // one per entry of Spec
-  std::shared_ptr<tRarSpill> Spill;    // keeps the packed bytes while Spec is written
+  tRarArchiveSpec Archive;             // in archive order; packed entries read the spill
+  std::vector<tRarPackedInfo> Info;    // one per entry of Archive
+  std::shared_ptr<tRarSpill> Spill;    // keeps the packed bytes while Archive is written
 };
 
 // Packs every entry with Compress set. Non-solid: each entry on its own, stored instead where

@@ -433,9 +433,9 @@ std::string RarVolumeName(const std::string& firstVolume, std::size_t index) {
 
 std::vector<std::string> BuildRarArchive(const tRarArchiveSpec& wanted) {
   const tRarPreparedArchive prepared = PrepareRarArchive(wanted, "");
-  const auto layout = Layout(prepared.Spec);
+  const auto layout = Layout(prepared.Archive);
   tMemorySink sink;
-  Emit(prepared.Spec, prepared.Info, layout, sink);
+  Emit(prepared.Archive, prepared.Info, layout, sink);
   return std::move(sink.Volumes);
 }
 
@@ -443,9 +443,9 @@ bool WriteRarArchive(const std::string& path, const tRarArchiveSpec& wanted, std
   try {
     if (path.empty()) throw std::invalid_argument("no archive name");
     const tRarPreparedArchive prepared = PrepareRarArchive(wanted, path);
-    const auto layout = Layout(prepared.Spec);
+    const auto layout = Layout(prepared.Archive);
     tFileSink sink(path);
-    Emit(prepared.Spec, prepared.Info, layout, sink);
+    Emit(prepared.Archive, prepared.Info, layout, sink);
     sink.Commit();
     return true;
   } catch (const std::exception& e) {
