@@ -340,7 +340,7 @@ struct tFixtureEntry {
   uint32_t FixturePacked;
 };
 
-TEST(Rar15EncoderFixtures, RepackedEntriesRoundTripAndStayNearTheOriginalSize) {
+TEST(Rar15EncoderFixtures, RepackedEntriesRoundTripAndStayNearTheFixtureSize) {
   const std::string dir = rar15test::FixtureRarDir();
   if (dir.empty()) GTEST_SKIP() << "the shared RAR fixtures are not there";
   std::vector<std::vector<tFixtureEntry>> groups;  // each group one solid chain
