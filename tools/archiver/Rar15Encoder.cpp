@@ -36,7 +36,7 @@ constexpr uint8_t kSelPattern[2][15] = {
     {0x00, 0x40, 0x60, 0xA0, 0xD0, 0xE0, 0xF0, 0xF8, 0xFC, 0xC0, 0x80, 0x90, 0x98, 0x9C, 0xB0}};
 constexpr uint8_t kSelLength[2][15] = {{1, 3, 4, 4, 5, 6, 7, 8, 8, 4, 4, 5, 6, 6, 4},
                                        {2, 3, 3, 3, 4, 4, 5, 6, 6, 4, 4, 5, 6, 6, 4}};
-// The symbol that one bit longer in the alternative variant, where its second half is 14.
+// The symbol that is one bit longer in the alternative variant, where its other half is 14.
 constexpr int kSelSplit[2] = {1, 3};
 
 struct tTables {
@@ -217,7 +217,6 @@ struct tRar15Encoder::tState {
   unsigned Queued = 0;
   tBitWriter Out;
   uint64_t Left = 0;
-
 
   explicit tState(tRar15EncoderOptions o) : Opt(o) { Reset(); }
 
