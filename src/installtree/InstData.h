@@ -72,6 +72,8 @@ class tInstData {
   virtual void CheckParam();
   virtual void CollectParams(tParamList& list);
   virtual void Install() = 0;
+  // The overall progress steps (cmProgressStep) this node's own Install sends.
+  virtual int CountSteps() const { return 0; }
   virtual void Log(const std::string& text) const;
   // Placement of a node below this one; leaves take no children.
   virtual void AddChild(std::unique_ptr<tInstData> node);

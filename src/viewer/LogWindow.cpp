@@ -1,6 +1,6 @@
 #include "viewer/LogWindow.h"
 
-#include "app/Commands.h"
+#include "installtree/Notify.h"
 
 using namespace finalcut;
 

@@ -4,7 +4,7 @@
 
 #include <final/final.h>
 
-#include "app/fc/Broadcast.h"
+#include "ui/Broadcast.h"
 #include "installtree/LogLines.h"
 #include "viewer/LineViewer.h"
 
@@ -29,7 +29,6 @@ class tLogWindow : public finalcut::FDialog, public ui::tReceiver {
     tLogViewer(finalcut::FWidget* parent, const tLogLines& log) : tLineViewer(parent), Log(log) {}
     std::size_t LineCount() const override { return Log.Lines().size(); }
     const std::string& LineText(std::size_t i) const override { return Log.Lines()[i]; }
-    std::size_t Longest() const override { return Log.Longest(); }
 
    private:
     const tLogLines& Log;
