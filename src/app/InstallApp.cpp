@@ -344,11 +344,20 @@ void tInstallApp::Install() {
 }
 
 void tInstallApp::DuringRun() {
-  // One pass of the event loop: what the user typed or clicked since the last notice.
-  if (!PumpTimer) {
-    PumpTimer = addTimer(1);
+  // Passes of the event loop for what the user typed or clicked since the last notice. A
+  // lone Esc is told from the start of a longer key only after a pause, so while a key is
+  // half read the loop turns a little longer.
+  auto& keyboard = FKeyboard::getInstance();
+  auto until = std::chrono::steady_clock::now() + kKeyWait;
+  int wait = 1;
+  do {
+    if (PumpTimer) break;
+    PumpTimer = addTimer(wait);
     getFApplication()->enterLoop();
-  }
+    // The loop reads input only when a while has passed since it last did.
+    wait = 20;
+  } while ((keyboard.getKeyBuffer()[0] != '\0' || keyboard.hasPendingInput()) && !CancelAsked &&
+           std::chrono::steady_clock::now() < until);
   if (!CancelAsked) return;
   CancelAsked = false;
   ui::FlushRedraws();
@@ -437,11 +446,13 @@ void tInstallApp::tScreenNotify::Notify(const tNotice& notice) {
   }
   ui::BroadcastTo(&App, notice);
   // A run may send thousands of notices a second; bringing the whole screen up to date
-  // for each would make the run crawl. A notice within the interval is shown with the next.
+  // for each would make the run crawl. A file's name or percentage within the interval is
+  // shown with the next notice; a log line or a finished item at once, as the engine may
+  // then wait a while (for the update tool, say).
   auto now = std::chrono::steady_clock::now();
-  if (now - LastPaint >= kPaintInterval) {
-    App.RepaintNow();
-    if (App.Running) App.DuringRun();
-    LastPaint = std::chrono::steady_clock::now();
-  }
+  bool due = now - LastPaint >= kPaintInterval;
+  if (due || notice.Command == cmLogLine || notice.Command == cmProgressStep) App.RepaintNow();
+  if (!due) return;
+  if (App.Running) App.DuringRun();
+  LastPaint = std::chrono::steady_clock::now();
 }

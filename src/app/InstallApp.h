@@ -75,6 +75,8 @@ class tInstallApp : public finalcut::FWidget {
     long FilePercent = -1;
   };
 
+  // How long a run waits at most for a key that has begun to arrive.
+  static constexpr std::chrono::milliseconds kKeyWait{250};
   // The result of a page that must be shown again (a rejected value, a No).
   static constexpr int kStayOnPage = 0;
   // Shows the page once; the command that ended it.

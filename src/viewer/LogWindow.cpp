@@ -13,6 +13,13 @@ tLogWindow::tLogWindow(FWidget* parent, int x, int y, int width, int height) : F
   PlaceViewer();
 }
 
+tLogWindow::~tLogWindow() {
+  // The library may still draw the window's children while it takes the window down; the
+  // viewer must not outlive the lines it shows.
+  delete View;
+  View = nullptr;
+}
+
 void tLogWindow::PlaceViewer() {
   // The interior plus the right and bottom frame, where the bars go.
   View->setGeometry(FPoint{2, 3}, FSize{std::max<std::size_t>(getWidth(), 3) - 1,

@@ -12,6 +12,7 @@ class tLogWindow : public finalcut::FDialog, public ui::tReceiver {
  public:
   // A window at (x, y) of the given size (terminal cells, 1-based).
   tLogWindow(finalcut::FWidget* parent, int x, int y, int width, int height);
+  ~tLogWindow() override;
 
   bool Receive(const tNotice& notice) override;
   const tLogLines& Log() const { return Lines; }
