@@ -40,7 +40,11 @@ tWindowKeeper::~tWindowKeeper() {
   bool moved = false;
   for (auto* w : Order)
     if (alive(w)) moved |= FWindow::raiseWindow(w);
-  if (Active && alive(Active)) {
+  // A modal window that came up meanwhile and is still there keeps the keyboard.
+  auto* current = dynamic_cast<FWindow*>(FWidget::getActiveWindow());
+  bool newerModal = current && current->getFlags().modal && alive(current) &&
+                    std::find(Order.begin(), Order.end(), current) == Order.end();
+  if (Active && alive(Active) && !newerModal) {
     if (!Active->isWindowActive()) FWindow::setActiveWindow(Active);
     if (Focus && Contains(Active, Focus) && Focus->isShown() && Focus->isEnabled())
       Focus->setFocus();
