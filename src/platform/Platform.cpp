@@ -148,11 +148,9 @@ bool tPlatform::DirExists(const std::string& path) {
 
 bool tPlatform::RemoveDir(const std::string& path) {
   std::string host = HostPath(path);
-  if (host.empty()) {
-    errno = ENOENT;
-    return false;
-  }
-  return ::rmdir(host.c_str()) == 0;
+  if (!host.empty()) return ::rmdir(host.c_str()) == 0;
+  errno = ENOENT;
+  return false;
 }
 
 bool tPlatform::MakeDir(const std::string& path) {

@@ -66,6 +66,12 @@ pos() {
   fail "'$1' not on the screen"
 }
 count() { scr | grep -cE -- "$1"; }
+# Clicks DX columns right of where TEXT stands.
+click_on() { # TEXT DX
+  local x y
+  read -r x y <<< "$(pos "$1")"
+  click $((x + $2)) "$y"
+}
 # Row N of the screen (1-based).
 line() { scr | sed -n "${1}p"; }
 # Waits until row N matches.
@@ -136,7 +142,38 @@ setup_dir() { # DIR BASEUNX BASEDIR
   printf 'Readme first line\nReadme second line\n' > "$1/readme.txt"
 }
 
+# The usual product in $WORK/app, installing to $WORK/target, on an 80 x ROWS screen with
+# the licence up.
+start_app() { # ROWS
+  setup_dir "$WORK/app" "$WORK/target" '\QX21'
+  start "$WORK/app" "$PROG" "$1"
+  expect 'licence\.txt'
+}
+
+# Esc on a wizard page, confirmed: the page (showing TEXT) goes.
+abort_wizard() { # TEXT
+  esc
+  expect 'Abort installation\?'
+  key Enter
+  gone "$1"
+}
+
 # Wizard pages by keyboard.
+to_custom_page() {
+  to_type_page
+  key Down
+  expect 'Hint for a custom selection\.'
+  key Enter
+  expect '►\[X\] Compiler◄'
+}
+# From the base-directory page, the last one: install into the new $WORK/target.
+install_new_target() {
+  expect 'QX21 base directory'
+  key Enter
+  expect "Directory $WORK/target does not exist\\."
+  key Enter
+  expect 'Thank you for using Orvane!'
+}
 to_type_page() {
   key M-i
   expect 'Welcome to'
@@ -176,10 +213,7 @@ sample_wizard() { # TARGET
 
 # --- scenarios ---
 scenario_startup() { # ROWS
-  local d="$WORK/app"
-  setup_dir "$d" "$WORK/target" '\QX21'
-  start "$d" "$PROG" "$1"
-  expect 'licence\.txt'
+  start_app "$1"
   expect 'Licence text line 2'
   expect 'Alt-X Exit +Alt-I Install +Alt-R ReadMe'
   key M-r
@@ -197,10 +231,7 @@ scenario_startup() { # ROWS
   # The keys still work after the menu.
   key M-i
   expect 'Welcome to'
-  esc
-  expect 'Abort installation\?'
-  key Enter
-  gone 'Welcome to'
+  abort_wizard 'Welcome to'
   quit
 }
 
@@ -225,10 +256,7 @@ scenario_missing() {
 }
 
 scenario_type0() { # ROWS
-  local d="$WORK/app"
-  setup_dir "$d" "$WORK/target" '\QX21'
-  start "$d" "$PROG" "$1"
-  expect 'licence\.txt'
+  start_app "$1"
   to_type_page
   expect 'Hint for the free parts\.'
   key Up
@@ -329,18 +357,12 @@ scenario_previnvalid() {
   gone 'invalid directory name'
   expect 'QX21 base directory'
   expect '/a;b'
-  esc
-  expect 'Abort installation\?'
-  key Enter
-  gone 'QX21 base directory'
+  abort_wizard 'QX21 base directory'
   quit
 }
 
 scenario_abort() {
-  local d="$WORK/app"
-  setup_dir "$d" "$WORK/target" '\QX21'
-  start "$d" "$PROG" 25
-  expect 'licence\.txt'
+  start_app 25
   key M-i
   expect 'Welcome to'
   esc
@@ -350,16 +372,13 @@ scenario_abort() {
   expect 'Welcome to'
   key Enter
   expect 'Select installation type'
-  read -r x y <<< "$(pos 'Abort')"
-  click $((x + 1)) "$y"
+  click_on 'Abort' 1
   expect 'Abort installation\?'
   expect 'OK.*Cancel'
-  read -r x y <<< "$(pos 'Cancel')"
-  click $((x + 1)) "$y"
+  click_on 'Cancel' 1
   gone 'Abort installation\?'
   expect 'Select installation type'
-  read -r x y <<< "$(pos 'Abort')"
-  click $((x + 1)) "$y"
+  click_on 'Abort' 1
   expect 'Abort installation\?'
   key Enter
   gone 'Select installation type'
@@ -369,16 +388,9 @@ scenario_abort() {
 }
 
 scenario_custom() {
-  local d="$WORK/app"
-  setup_dir "$d" "$WORK/target" '\QX21'
-  start "$d" "$PROG" 25
-  expect 'licence\.txt'
-  to_type_page
-  key Down
-  expect 'Hint for a custom selection\.'
-  key Enter
+  start_app 25
+  to_custom_page
   expect 'Select components to install'
-  expect '►\[X\] Compiler◄'
   expect '\[X\] Tools'
   expect 'Drive space required: 380 KiB'
   expect 'Selected item has 2 subitems of which 2 are tagged'
@@ -388,12 +400,10 @@ scenario_custom() {
   expect 'Drive space required: 80 KiB'
   expect 'Selected item has 2 subitems of which 0 are tagged'
   # A click on the marker toggles; a click on the text only focuses.
-  read -r x y <<< "$(pos '[X] Tools')"
-  click $((x + 1)) "$y"
+  click_on '[X] Tools' 1
   expect '►\[ \] Tools◄'
   expect 'Drive space required: 0 KiB'
-  read -r x y <<< "$(pos '[ ] Compiler')"
-  click $((x + 6)) "$y"
+  click_on '[ ] Compiler' 6
   expect '►\[ \] Compiler◄'
   expect '\[ \] Tools'
   # A double click on the text of a leaf-less group opens it.
@@ -436,10 +446,7 @@ scenario_custom() {
   key M-p
   expect 'Select components to install'
   expect '\[\?\] Tools'
-  esc
-  expect 'Abort installation\?'
-  key Enter
-  gone 'Select components'
+  abort_wizard 'Select components'
   quit
 }
 
@@ -469,10 +476,7 @@ scenario_driveshort() {
   expect 'does not have enough free space'
   key Enter
   expect 'Create directories'
-  esc
-  expect 'Abort installation\?'
-  key Enter
-  gone 'Create directories'
+  abort_wizard 'Create directories'
   quit
 }
 
@@ -507,10 +511,8 @@ scenario_basedir() {
 }
 
 scenario_resize() {
-  local d="$WORK/app" x y
-  setup_dir "$d" "$WORK/target" '\QX21'
-  start "$d" "$PROG" 25
-  expect 'licence\.txt'
+  local x y
+  start_app 25
   key M-i
   expect 'Welcome to'
   # Larger: the desktop, the status line and the windows follow; the wizard is centred.
@@ -543,11 +545,7 @@ scenario_resize() {
   expect '►\[ \] Compiler◄'
   key Space
   key M-n
-  expect 'QX21 base directory'
-  key Enter
-  expect "Directory $WORK/target does not exist\."
-  key Enter
-  expect 'Thank you for using Orvane!'
+  install_new_target
   quit
 }
 
@@ -596,15 +594,9 @@ scenario_sample() {
 # Nested component dialogs and the abort confirmation, each closed five times: the page
 # comes back on top with the keyboard every time, and the wizard still completes.
 scenario_nested() {
-  local d="$WORK/app" i
-  setup_dir "$d" "$WORK/target" '\QX21'
-  start "$d" "$PROG" 25
-  expect 'licence\.txt'
-  to_type_page
-  key Down
-  expect 'Hint for a custom selection\.'
-  key Enter
-  expect '►\[X\] Compiler◄'
+  local i
+  start_app 25
+  to_custom_page
   for i in 1 2 3 4 5; do
     key Enter
     expect '►\[X\] Compiler binaries◄'
@@ -628,11 +620,7 @@ scenario_nested() {
   key Down
   expect '►\[X\] Tools◄'
   key M-n
-  expect 'QX21 base directory'
-  key Enter
-  expect "Directory $WORK/target does not exist\."
-  key Enter
-  expect 'Thank you for using Orvane!'
+  install_new_target
   quit
 }
 
@@ -671,10 +659,7 @@ scenario_scrollbar() {
 # Up and Down stay in the radio group, round from the last type to the first and back;
 # only Tab leaves it.
 scenario_radio() {
-  local d="$WORK/app"
-  setup_dir "$d" "$WORK/target" '\QX21'
-  start "$d" "$PROG" 25
-  expect 'licence\.txt'
+  start_app 25
   to_type_page
   expect '\(•\) Everything that.s Free'
   key Down
@@ -700,36 +685,26 @@ scenario_radio() {
   expect '► *Prev *◄'
   key Down
   expect '\(•\) Custom selection'
-  esc
-  expect 'Abort installation\?'
-  key Enter
-  gone 'Select installation type'
+  abort_wizard 'Select installation type'
   quit
 }
 
 # The hints of the status line are buttons too.
 scenario_statusclick() {
-  local d="$WORK/app" x y
+  local d="$WORK/app"
   setup_dir "$d" "$WORK/target" '\QX21'
   start "$d" "$PROG" 25
   expect 'Licence text line 2'
-  read -r x y <<< "$(pos 'Alt-R ReadMe')"
-  click $((x + 2)) "$y"
+  click_on 'Alt-R ReadMe' 2
   expect 'Readme second line'
   expect_line 2 'readme\.txt'
-  read -r x y <<< "$(pos 'Alt-I Install')"
-  click $((x + 8)) "$y"
+  click_on 'Alt-I Install' 8
   expect 'Welcome to'
   # Beside a modal dialog the hints do nothing.
-  read -r x y <<< "$(pos 'Alt-X Exit')"
-  click $((x + 1)) "$y"
+  click_on 'Alt-X Exit' 1
   expect 'Welcome to'
-  esc
-  expect 'Abort installation\?'
-  key Enter
-  gone 'Welcome to'
-  read -r x y <<< "$(pos 'Alt-X Exit')"
-  click $((x + 1)) "$y"
+  abort_wizard 'Welcome to'
+  click_on 'Alt-X Exit' 1
   expect '__EXIT=0'
 }
 
@@ -769,10 +744,7 @@ scenario_winorder() {
   for i in 1 2 3; do
     key M-i
     expect 'Welcome to'
-    esc
-    expect 'Abort installation\?'
-    key Enter
-    gone 'Welcome to'
+    abort_wizard 'Welcome to'
     expect_line 2 'readme\.txt'
   done
   # An error box, twice.
@@ -792,10 +764,7 @@ scenario_winorder() {
     gone 'invalid directory name'
     expect 'QX21 base directory'
   done
-  esc
-  expect 'Abort installation\?'
-  key Enter
-  gone 'QX21 base directory'
+  abort_wizard 'QX21 base directory'
   expect_line 2 'readme\.txt'
   # F6 brings the licence up; it stays up.
   key F6
@@ -803,10 +772,7 @@ scenario_winorder() {
   for i in 1 2; do
     key M-i
     expect 'Welcome to'
-    esc
-    expect 'Abort installation\?'
-    key Enter
-    gone 'Welcome to'
+    abort_wizard 'Welcome to'
     expect_line 2 'licence\.txt'
   done
   quit
@@ -837,10 +803,7 @@ scenario_freespace() {
   expect 'QX21 base directory'
   expect 'Prev +Install +Abort'
   [ -d "$WORK/new/deep" ] || fail "Create it? made no directory"
-  esc
-  expect 'Abort installation\?'
-  key Enter
-  gone 'QX21 base directory'
+  abort_wizard 'QX21 base directory'
   [ ! -e "$WORK/new" ] || fail "the abort left the directories the wizard made"
 
   # Created, abandoned for another one, and that one installed into.
@@ -875,7 +838,7 @@ scenario_freespace() {
 # Progress during a run: items counted, the file in hand, and Esc or Ctrl-C ask before
 # anything stops. The update tool here takes its time, so the run can be caught.
 scenario_progress() {
-  local d="$WORK/product" t="$WORK/orvane21" x y
+  local d="$WORK/product" t="$WORK/orvane21"
   sample_product "$d" "$t"
   printf '#!/bin/sh\nsleep 2\necho "Update Complete!"\n' > "$d/patchd.exe"
   chmod +x "$d/patchd.exe"
