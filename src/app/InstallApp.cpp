@@ -10,6 +10,7 @@
 #include "app/WizardPages.h"
 #include "app/WizardSteps.h"
 #include "installtree/Ask.h"
+#include "installtree/Cancel.h"
 #include "installtree/Errors.h"
 #include "installtree/ReadInstDat.h"
 #include "platform/Platform.h"
@@ -320,8 +321,9 @@ void tInstallApp::Install() {
     Notifier.Start();
     try {
       Root->Install();
-      // Every step is done, even those a failed group skipped.
-      box.Complete();
+      // Every step is done, even those a failed group skipped; a cancelled run shows
+      // where it stopped.
+      if (!Root->Run.Cancelled) box.Complete();
     } catch (const std::exception& e) {
       error = e.what();
       if (error.empty()) error = "The installation failed.";
@@ -330,6 +332,13 @@ void tInstallApp::Install() {
     ui::DeferRedraws(false);
     Notifier.Flush();
     RepaintNow();
+  }
+  const tRunState& run = Root->Run;
+  RunStatus = run.ExitStatus();
+  // A stop signal cancelled the run, which has written its record: the program ends.
+  if (run.Signal != 0) {
+    getFApplication()->quit();
+    return;
   }
   if (LogWin) {
     // The summary stays in view, in the window that has the keyboard.
@@ -340,7 +349,10 @@ void tInstallApp::Install() {
     LogWin->redraw();
   }
   redraw();
-  if (!error.empty()) ShowError(error);
+  if (!error.empty())
+    ShowError(error);
+  else if (!run.Cancelled && run.FailedActions() > 0)
+    ShowError(run.FailureText());
 }
 
 void tInstallApp::DuringRun() {
@@ -364,9 +376,7 @@ void tInstallApp::DuringRun() {
   if (ConfirmOkCancel(this, "Abort installation?")) CancelRun();
 }
 
-void tInstallApp::CancelRun() {
-  // The engine's cancel flag is set here; the run stops after the file in hand.
-}
+void tInstallApp::CancelRun() { RequestCancel(); }
 
 bool tInstallApp::RunWizard() {
   using namespace wizard;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "installtree/InstData.h"
+#include "installtree/InstDataParent.h"
 
 int ProgressFill(int64_t current, int64_t max, int width) {
   if (width <= 0) return 0;

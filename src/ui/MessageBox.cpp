@@ -1,8 +1,9 @@
 #include "ui/MessageBox.h"
 
-#include "ui/ScreenText.h"
+#include "installtree/Cancel.h"
 #include "ui/FcText.h"
 #include "ui/Redraw.h"
+#include "ui/ScreenText.h"
 #include "ui/WindowKeeper.h"
 
 namespace ui {
@@ -24,6 +25,22 @@ FString Wrapped(const std::string& text) {
   return joined;
 }
 
+// A question asked during a run closes itself, answering Cancel, once the run is cancelled:
+// a stop signal must not wait for a key that may never come.
+class tQuestionBox : public FMessageBox {
+ public:
+  using FMessageBox::FMessageBox;
+  ButtonType Run() {
+    addTimer(100);
+    return exec();
+  }
+
+ protected:
+  void onTimer(FTimerEvent*) override {
+    if (CancelRequested()) done(ButtonType::Reject);
+  }
+};
+
 }  // namespace
 
 tAnswer ShowMessage(FWidget* parent, const std::string& title, const std::string& text, tAskButtons buttons) {
@@ -33,8 +50,8 @@ tAnswer ShowMessage(FWidget* parent, const std::string& title, const std::string
   if (buttons == abYesNoCancel) b2 = B::Cancel;
   if (buttons == abOkCancel) b0 = B::Ok, b1 = B::Cancel;
   tWindowKeeper keep;  // outlives the box
-  FMessageBox box(ToFString(title), Wrapped(text), b0, b1, b2, parent);
-  switch (box.exec()) {
+  tQuestionBox box(ToFString(title), Wrapped(text), b0, b1, b2, parent);
+  switch (box.Run()) {
     case B::Yes: return anYes;
     case B::No: return anNo;
     case B::Ok: return anOk;
