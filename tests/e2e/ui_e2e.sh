@@ -878,7 +878,12 @@ scenario_progress() {
   esc
   gone 'Abort installation\?'
   expect 'Thank you for using Orvane!' 30
-  quit
+  # Installed over the first run, the symbolic link exists already: one failed action.
+  expect '│ *Installation complete, but 1 actions failed; see the *│'
+  key Enter
+  gone '│ *Installation complete, but 1 actions failed; see the *│'
+  key M-x
+  expect '__EXIT=3' 20
 }
 
 # No colour when NO_COLOR is set, whatever its value: focus and state in characters.
