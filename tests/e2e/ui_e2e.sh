@@ -211,6 +211,18 @@ sample_wizard() { # TARGET
   expect "Directory $1 does not exist\."
 }
 
+# The sample product with an update tool that takes two seconds, installed into TARGET up
+# to the start of the run.
+slow_sample_run() { # TARGET
+  sample_product "$WORK/product" "$1"
+  printf '#!/bin/sh\nsleep 2\necho "Update Complete!"\n' > "$WORK/product/patchd.exe"
+  chmod +x "$WORK/product/patchd.exe"
+  start "$WORK/product" "$PROG" 25
+  expect 'licence\.txt'
+  sample_wizard "$1"
+  key Enter
+}
+
 # --- scenarios ---
 scenario_startup() { # ROWS
   start_app "$1"
@@ -838,14 +850,8 @@ scenario_freespace() {
 # Progress during a run: items counted, the file in hand, and Esc or Ctrl-C ask before
 # anything stops. The update tool here takes its time, so the run can be caught.
 scenario_progress() {
-  local d="$WORK/product" t="$WORK/orvane21"
-  sample_product "$d" "$t"
-  printf '#!/bin/sh\nsleep 2\necho "Update Complete!"\n' > "$d/patchd.exe"
-  chmod +x "$d/patchd.exe"
-  start "$d" "$PROG" 25
-  expect 'licence\.txt'
-  sample_wizard "$t"
-  key Enter
+  local t="$WORK/orvane21"
+  slow_sample_run "$t"
   expect 'Installation in progress'
   expect '\+ Applying update file fix1\.upd'
   expect '6 of 7 items, 85 %'
@@ -1019,14 +1025,8 @@ scenario_failed() {
 # Esc during a run, confirmed: the run stops once the action in hand is done and leaves a
 # true record; the program later ends with 3.
 scenario_cancel() {
-  local d="$WORK/product" t="$WORK/orvane21" f
-  sample_product "$d" "$t"
-  printf '#!/bin/sh\nsleep 2\necho "Update Complete!"\n' > "$d/patchd.exe"
-  chmod +x "$d/patchd.exe"
-  start "$d" "$PROG" 25
-  expect 'licence\.txt'
-  sample_wizard "$t"
-  key Enter
+  local t="$WORK/orvane21" f
+  slow_sample_run "$t"
   expect '\+ Applying update file fix1\.upd'
   esc
   expect 'Abort installation\?' 20
