@@ -7,12 +7,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <final/final.h>
 
 #include "app/InstallApp.h"
 #include "app/Startup.h"
 #include "installtree/Cancel.h"
 #include "platform/Platform.h"
+#include "ui/Palette.h"
 
 #ifndef INSTALL_PERSONALITY
 #define INSTALL_PERSONALITY psLinux
@@ -47,11 +49,35 @@ void RestoreTerminalNow() {
   (void)written;
 }
 
+void Usage(std::FILE* out, const char* name) {
+  std::fprintf(out,
+               "Usage: %s [--help | --version]\n"
+               "Installs Orvane v2.1 as described by install.dat in the current directory, in a\n"
+               "full-screen text interface. Run it from the directory that holds install.dat.\n"
+               "  --help     show this text and exit\n"
+               "  --version  show the installer's version and exit\n",
+               name);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   const char* name = argc > 0 && argv[0] ? argv[0] : "install";
   if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
+
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      Usage(stdout, name);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("%s (Orvane v2.1 installer) build 279\n", name);
+      return 0;
+    }
+    std::fprintf(stderr, "%s: unknown argument '%s'\n", name, argv[i]);
+    Usage(stderr, name);
+    return 2;
+  }
 
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "%s: this is a full-screen program; run it in a terminal (standard input and output "
@@ -77,13 +103,14 @@ int main(int argc, char* argv[]) {
 
   int status;
   {
-    // The installer takes no arguments; the library must not read ours as its options.
+    // The library must not read our arguments as its options.
     int libArgc = 1;
     char* libArgv[] = {argv[0], nullptr};
     finalcut::FApplication app(libArgc, libArgv);
     tInstallApp desk(&app);
     finalcut::FWidget::setMainWidget(&desk);
     desk.show();
+    ui::ChoosePalette();
     // The screen library has set handlers of its own by now; ours take their place.
     InstallStopSignals(RestoreTerminalNow);
     app.exec();
