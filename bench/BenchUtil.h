@@ -2,6 +2,8 @@
 // Timing helpers for the benchmarks: every figure is printed as a ratio against a reference
 // measured in the same run, alternating the two so that machine noise hits both alike.
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,5 +62,42 @@ inline long PeakRssKiB(const std::function<void()>& f) {
 }
 
 inline int Shell(const std::string& cmd) { return std::system(cmd.c_str()); }
+
+// Runs a program directly (no shell in between, so only its own start is timed), with its
+// output discarded. Its exit code, or -1 when it could not be started.
+inline int Spawn(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), ::environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Instructions a program executes, counted by callgrind (a figure that does not move with
+// the machine's load); 0 when valgrind is missing or the count cannot be read.
+inline double Instructions(const std::vector<std::string>& args) {
+  std::string cmd = "valgrind --tool=callgrind --callgrind-out-file=/dev/null";
+  for (const std::string& a : args) cmd += " '" + a + "'";
+  cmd += " 2>&1 >/dev/null";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return 0;
+  double count = 0;
+  char line[512];
+  while (std::fgets(line, sizeof line, p)) {
+    const char* at = std::strstr(line, "Collected : ");
+    if (at) count = std::strtod(at + 12, nullptr);
+  }
+  ::pclose(p);
+  return count;
+}
 
 }  // namespace bench

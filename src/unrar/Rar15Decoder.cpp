@@ -7,18 +7,31 @@
 
 namespace {
 
-constexpr uint32_t kWinSize = 0x10000;
+// No distance exceeds 65535, so this many history bytes are all a match can reach.
+constexpr uint32_t kHistMax = 0x10000;
+// The window is twice that: a match may then be copied in whole words that run a few bytes
+// past its end, over bytes too old to be referred to.
+constexpr uint32_t kWinSize = 2 * kHistMax;
 constexpr uint32_t kWinMask = kWinSize - 1;
-constexpr uint32_t kInSize = 8192;
+constexpr uint32_t kCopyOver = 8;
+// Most bits one step consumes (a flag byte and a long match).
+constexpr uint32_t kStepBits = 45;
+// Checks for input, output and progress are made at checkpoints, with at most kMaxBudget
+// steps in between.
+constexpr uint32_t kMaxBudget = 256;
+constexpr uint32_t kInSize = 16384;
 // Zero bytes kept after the last delivered byte: codes near the end may be peeked at, only
 // not consumed. A step loads 8 bytes from where it starts, at most at the end of the data.
 constexpr uint32_t kInPad = 16;
-// Unread bytes guaranteed at the start of a step until the input ends.
-constexpr uint32_t kInMargin = 32;
-// One step adds at most 266 bytes, so flushing at 32 KiB never lets the write position
-// overtake data not yet handed to the owner.
+// Unread bytes kept at a checkpoint until the input ends: enough for kMaxBudget steps.
+constexpr uint32_t kInMargin = kMaxBudget * kStepBits / 8 + 16;
+// Unwritten output is handed over once it reaches kFlushAt at a checkpoint. Up to
+// kMaxBudget steps of at most 266 bytes each follow, so the write position never comes
+// near data not yet handed over.
 constexpr uint64_t kFlushAt = 0x8000;
+static_assert(kFlushAt + kMaxBudget * 266 + kCopyOver < kWinSize);
 constexpr uint32_t kProgressSteps = 500;
+constexpr uint32_t kMaxPiece = 0x10000;  // largest piece handed to WriteUnpacked
 
 // ---------------------------------------------------------------------------------------
 // Fixed prefix codes. Each is given twice: as limits/bases (what the decoder uses) and as
@@ -76,11 +89,10 @@ constexpr tCodeDef kH4Def{8,
                           {0, 0, 0, 0, 0, 0, 0, 0, 255, 2, 0, 0, 0},
                           257};
 
-// Lookup form: the top 12 bits of a peek give the code length n, and the symbol is
-// (peek >> (16 - n)) - off[n]. One byte per slot keeps the tables at 4 KiB each.
+// Lookup form: the top 12 bits of a peek index an entry holding symbol << 4 | code length,
+// so one load resolves any code.
 struct tCode {
-  std::array<uint8_t, 4096> len{};
-  std::array<int32_t, 13> off{};
+  std::array<uint16_t, 4096> entry{};
 };
 
 constexpr tCode MakeCode(const tCodeDef& d) {
@@ -93,9 +105,9 @@ constexpr tCode MakeCode(const tCodeDef& d) {
       ++i;
       ++n;
     }
-    c.len[x] = uint8_t(n);
     const uint32_t lower = i == 0 ? 0 : d.lim[i - 1];
-    c.off[n] = int32_t(lower >> (16 - n)) - int32_t(d.base[n]);
+    const uint32_t sym = ((v - lower) >> (16 - n)) + d.base[n];
+    c.entry[x] = uint16_t(sym << 4 | n);
   }
   return c;
 }
@@ -110,8 +122,7 @@ constexpr bool AgreesWithCounts(const tCodeDef& d, const tCode& c) {
       const uint32_t first = code << (12 - n);
       const uint32_t last = (code + 1) << (12 - n);
       for (uint32_t x = first; x < last; ++x) {
-        if (x >= 4096 || c.len[x] != n) return false;
-        if (int32_t((x << 4) >> (16 - n)) - c.off[n] != int32_t(sym)) return false;
+        if (x >= 4096 || c.entry[x] != (sym << 4 | n)) return false;
       }
     }
     code <<= 1;
@@ -303,7 +314,6 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
   uint32_t used = 0;
   uint32_t dataEnd = 0;
   bool endSeen = false;
-  uint32_t slowAt = 0;  // from this bit position on, a step first needs the slow checks
 
   uint32_t flagByte = 0;
   uint32_t flagLeft = 0;
@@ -312,7 +322,6 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
 
   uint32_t pending = m.wpos;  // first window byte not yet written
   uint64_t owedAtFlush = owed;
-  uint64_t flushMark = owed > kFlushAt ? owed - kFlushAt : 0;
   uint32_t stepsLeft = kProgressSteps;
 
   auto peek16 = [&]() -> uint32_t { return uint32_t((word << used) >> 48); };
@@ -322,10 +331,9 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
     return v;
   };
   auto decode = [&](const tCode& c) -> uint32_t {
-    const uint32_t v = peek16();
-    const uint32_t n = c.len[v >> 4];
-    used += n;
-    return uint32_t(int32_t(v >> (16 - n)) - c.off[n]);
+    const uint32_t e = c.entry[uint32_t((word << used) >> 52)];
+    used += e & 15;
+    return e >> 4;
   };
 
   auto refill = [&]() -> bool {
@@ -353,13 +361,12 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
   auto flush = [&]() -> bool {
     uint32_t count = uint32_t(owedAtFlush - owed);
     while (count > 0) {
-      const uint32_t piece = count < kWinSize - pending ? count : kWinSize - pending;
+      const uint32_t piece = std::min({count, kWinSize - pending, kMaxPiece});
       if (io.WriteUnpacked(win + pending, int32_t(piece)) != int32_t(piece)) return false;
       pending = (pending + piece) & kWinMask;
       count -= piece;
     }
     owedAtFlush = owed;
-    flushMark = owed > kFlushAt ? owed - kFlushAt : 0;
     return true;
   };
 
@@ -376,11 +383,12 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
     if (len == 0) return true;
     if (dist == 0 || dist > histAtStart + (unpackedSize - owed) || len > owed) return false;
     uint32_t src = (m.wpos - dist) & kWinMask;
-    if (m.wpos + len <= kWinSize && src + len <= kWinSize) {
+    if (std::max(m.wpos, src) + len + kCopyOver <= kWinSize) [[likely]] {
       uint8_t* d = win + m.wpos;
       const uint8_t* s = win + src;
-      if (dist >= len && len > 16) {
-        std::memmove(d, s, len);  // source not yet overwritten: same as a forward copy
+      if (dist >= kCopyOver) {
+        // Each word reads only bytes written before it, as a byte-by-byte copy would.
+        for (uint32_t i = 0; i < len; i += kCopyOver) std::memcpy(d + i, s + i, kCopyOver);
       } else {
         for (uint32_t i = 0; i < len; ++i) d[i] = s[i];
       }
@@ -520,26 +528,33 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
     return copy(dist, len);
   };
 
+  // Between two checkpoints run at most `budget` steps, a number chosen so that none of
+  // them can need a refill, a flush, a progress call or the end-of-input test.
+  uint32_t budget = 0;
+  uint32_t granted = 0;
+  auto checkpoint = [&]() -> bool {
+    stepsLeft -= granted;
+    if (stepsLeft == 0) {
+      io.DecodeProgress();
+      stepsLeft = kProgressSteps;
+    }
+    if (owedAtFlush - owed >= kFlushAt && !flush()) return false;
+    if (!endSeen && (bitPos >> 3) + kInMargin > dataEnd && !refill()) return false;
+    // Steps may start up to `limit`: before the end is seen, 8 bytes must be there to load;
+    // after it, the zero padding serves for peeking and only consuming past the data fails.
+    const uint32_t limit = endSeen ? dataEnd * 8 : (dataEnd - 8) * 8;
+    if (bitPos > limit) return false;  // ran past the packed data
+    const uint32_t safe = (limit - bitPos) / kStepBits + 1;
+    budget = std::min({safe, stepsLeft, kMaxBudget});
+    granted = budget;
+    return true;
+  };
+
   while (owed > 0) {
     bitPos += used;
     used = 0;
-    if (bitPos >= slowAt || owed <= flushMark || stepsLeft == 0) [[unlikely]] {
-      if (stepsLeft == 0) {
-        io.DecodeProgress();
-        stepsLeft = kProgressSteps;
-      }
-      if (owed <= flushMark && !flush()) return -1;
-      if (bitPos >= slowAt) {
-        if (!endSeen && !refill()) return -1;
-        if (endSeen) {
-          if (bitPos > dataEnd * 8) return -1;  // ran past the packed data
-          slowAt = dataEnd * 8 + 1;
-        } else {
-          slowAt = dataEnd > kInMargin ? (dataEnd - kInMargin) * 8 : 0;
-        }
-      }
-    }
-    --stepsLeft;
+    if (budget == 0 && !checkpoint()) [[unlikely]] return -1;
+    --budget;
     word = LoadBigEndian64(in + (bitPos >> 3)) << (bitPos & 7);
 
     if (rawMode) {
@@ -589,7 +604,7 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
   bitPos += used;
   if (bitPos > dataEnd * 8) return -1;  // the last step ran past the packed data
   if (!flush()) return -1;
-  m.hist = uint32_t(std::min<uint64_t>(histAtStart + unpackedSize, kWinSize));
+  m.hist = uint32_t(std::min<uint64_t>(histAtStart + unpackedSize, kHistMax));
   model = m;
   return 0;
 }
