@@ -222,25 +222,29 @@ inline uint64_t LoadBigEndian64(const uint8_t* p) {
   return v;
 }
 
-// Written without branches: the overflow comes every few uses in no fixed rhythm.
-// Weights stay at most 0xFF, so w >> 8 is the overflow bit.
+// Written for conditional moves rather than branches: the overflow comes every few uses in
+// no fixed rhythm. Weights stay at most 0xFF, so w >> 8 is the overflow bit.
 inline void AddWeight(uint32_t& mine, uint32_t& other) {
   const uint32_t w = mine + 16;
   const uint32_t over = w >> 8;
-  const uint32_t mask = 0u - over;
-  mine = (w & ~mask) | (0x90 & mask);
+  mine = over ? 0x90 : w;
   other >>= over;
 }
 
-// Branches rather than a lookup: litAvg drifts slowly, so they predict well and keep the
-// code choice off the dependency chain.
-inline const tCode& LiteralCode(uint32_t litAvg) {
-  if (litAvg > 0x75FF) return kH4;
-  if (litAvg > 0x5DFF) return kH3;
-  if (litAvg > 0x35FF) return kH2;
-  if (litAvg > 0x0DFF) return kH1;
-  return kH0;
+// The literal code by litAvg >> 8: every threshold ends a multiple of 0x100. litAvg stays
+// at most 0xFF00 (from at most 0xFF00, adding a place below 0x100 and taking off the sum's
+// 256th gives at most 0xFFFF - 0xFF), so 256 entries cover it.
+constexpr std::array<const tCode*, 256> MakeLiteralCodes() {
+  std::array<const tCode*, 256> t{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    const uint32_t litAvg = i << 8;
+    t[i] = litAvg > 0x75FF ? &kH4 : litAvg > 0x5DFF ? &kH3 : litAvg > 0x35FF ? &kH2 : litAvg > 0x0DFF ? &kH1 : &kH0;
+  }
+  return t;
 }
+constexpr std::array<const tCode*, 256> kLiteralCodes = MakeLiteralCodes();
+
+inline const tCode& LiteralCode(uint32_t litAvg) { return *kLiteralCodes[litAvg >> 8]; }
 
 inline const tCode& DistanceCode(uint32_t lzAvg) {
   if (lzAvg > 0x28FF) return kH2;
@@ -305,6 +309,8 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
   // Valid history is what came before plus what this entry produced so far, capped at the
   // window size only when stored back (a distance never exceeds 65535).
   const uint64_t histAtStart = m.hist;
+  // A distance is valid while dist <= histAtStart + produced, that is dist + owed <= histEnd.
+  const uint64_t histEnd = histAtStart + unpackedSize;
 
   // Bit input: bitPos counts bits from in[0] up to the current step; dataEnd bytes of in[]
   // are valid. A step (at most 45 bits) reads from `word`, loaded once at its start with
@@ -315,8 +321,10 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
   uint32_t dataEnd = 0;
   bool endSeen = false;
 
-  uint32_t flagByte = 0;
-  uint32_t flagLeft = 0;
+  // Unused flag bits from bit 31 down, followed by a one bit that marks where they end:
+  // only the marker left means the flag byte is used up.
+  constexpr uint32_t kFlagsEmpty = 0x80000000u;
+  uint32_t flags = kFlagsEmpty;
   bool rawMode = false;
   uint32_t repeats = 0;
 
@@ -381,7 +389,7 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
 
   auto copy = [&](uint32_t dist, uint32_t len) -> bool {
     if (len == 0) return true;
-    if (dist == 0 || dist > histAtStart + (unpackedSize - owed) || len > owed) return false;
+    if (dist == 0 || dist + owed > histEnd || len > owed) return false;
     uint32_t src = (m.wpos - dist) & kWinMask;
     if (std::max(m.wpos, src) + len + kCopyOver <= kWinSize) [[likely]] {
       uint8_t* d = win + m.wpos;
@@ -411,15 +419,13 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
 
   // 0 or 1; -1 when the flag byte decodes to the invalid position 256.
   auto flagBit = [&]() -> int {
-    if (flagLeft == 0) {
+    if (flags == kFlagsEmpty) {
       const uint32_t p = decode(kH2);
       if (p > 255) return -1;
-      flagByte = Bump(flagTab, flagNext, p, 0xFF);
-      flagLeft = 8;
+      flags = Bump(flagTab, flagNext, p, 0xFF) << 24 | 1u << 23;
     }
-    --flagLeft;
-    const int bit = int(flagByte >> 7) & 1;
-    flagByte = (flagByte << 1) & 0xFF;
+    const int bit = int(flags >> 31);
+    flags <<= 1;
     return bit;
   };
 
@@ -594,7 +600,7 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
 
     if (literal) {
       const uint32_t place = decode(LiteralCode(m.litAvg)) & 0xFF;  // 256 is place 0
-      if (m.litRun >= 16 && flagLeft == 0) rawMode = true;  // from the next step on
+      if (m.litRun >= 16 && flags == kFlagsEmpty) rawMode = true;  // from the next step on
       ++m.litRun;
       emitLiteral(place);
     } else if (!longMatch()) {
@@ -604,7 +610,7 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
   bitPos += used;
   if (bitPos > dataEnd * 8) return -1;  // the last step ran past the packed data
   if (!flush()) return -1;
-  m.hist = uint32_t(std::min<uint64_t>(histAtStart + unpackedSize, kHistMax));
+  m.hist = uint32_t(std::min<uint64_t>(histEnd, kHistMax));
   model = m;
   return 0;
 }
