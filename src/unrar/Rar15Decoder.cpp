@@ -7,29 +7,31 @@
 
 namespace {
 
-// No distance exceeds 65535, so this many history bytes are all a match can reach.
-constexpr uint32_t kHistMax = 0x10000;
-// The window is twice that: a match may then be copied in whole words that run a few bytes
-// past its end, over bytes too old to be referred to.
-constexpr uint32_t kWinSize = 2 * kHistMax;
-constexpr uint32_t kWinMask = kWinSize - 1;
-constexpr uint32_t kCopyOver = 8;
 // Most bits one step consumes (a flag byte and a long match).
 constexpr uint32_t kStepBits = 45;
 // Checks for input, output and progress are made at checkpoints, with at most kMaxBudget
 // steps in between.
 constexpr uint32_t kMaxBudget = 256;
+// Most bytes one step produces (a long match).
+constexpr uint32_t kStepBytes = 266;
+// No distance exceeds 65535, so this many history bytes are all a match can reach.
+constexpr uint32_t kHistMax = 0x10000;
+// Output goes into the window at increasing positions, without wrapping. At a checkpoint
+// from kSlideAt on, the last kHistMax bytes move to the front; until the next checkpoint
+// the window holds what the steps add, and matches copied in words of kCopyOver bytes may
+// write a few bytes beyond.
+constexpr uint32_t kSlideAt = 2 * kHistMax;
+constexpr uint32_t kCopyOver = 8;
+constexpr uint32_t kWinSize = kSlideAt + kMaxBudget * kStepBytes + kCopyOver;
 constexpr uint32_t kInSize = 16384;
 // Zero bytes kept after the last delivered byte: codes near the end may be peeked at, only
 // not consumed. A step loads 8 bytes from where it starts, at most at the end of the data.
 constexpr uint32_t kInPad = 16;
 // Unread bytes kept at a checkpoint until the input ends: enough for kMaxBudget steps.
 constexpr uint32_t kInMargin = kMaxBudget * kStepBits / 8 + 16;
-// Unwritten output is handed over once it reaches kFlushAt at a checkpoint. Up to
-// kMaxBudget steps of at most 266 bytes each follow, so the write position never comes
-// near data not yet handed over.
-constexpr uint64_t kFlushAt = 0x8000;
-static_assert(kFlushAt + kMaxBudget * 266 + kCopyOver < kWinSize);
+// Unwritten output is handed over once it reaches kFlushAt at a checkpoint, and all of it
+// before the window slides.
+constexpr uint32_t kFlushAt = 0x8000;
 constexpr uint32_t kProgressSteps = 500;
 constexpr uint32_t kMaxPiece = 0x10000;  // largest piece handed to WriteUnpacked
 
@@ -305,19 +307,16 @@ void tRar15Decoder::tWork::Fresh() {
 
 int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
   tModel m = model;
-  uint64_t owed = unpackedSize;
-  // Valid history is what came before plus what this entry produced so far, capped at the
-  // window size only when stored back (a distance never exceeds 65535).
-  const uint64_t histAtStart = m.hist;
-  // A distance is valid while dist <= histAtStart + produced, that is dist + owed <= histEnd.
-  const uint64_t histEnd = histAtStart + unpackedSize;
+  // The entry ends when the write position reaches endPos.
+  uint64_t endPos = m.wpos + unpackedSize;
+  // Valid history starts at window position histFloor: a match may reach back to it.
+  uint32_t histFloor = m.wpos - m.hist;
 
-  // Bit input: bitPos counts bits from in[0] up to the current step; dataEnd bytes of in[]
-  // are valid. A step (at most 45 bits) reads from `word`, loaded once at its start with
-  // at least 57 valid bits, and counts what it consumed in `used`.
+  // Bit input: bitPos counts the bits consumed from in[0]; dataEnd bytes of in[] are valid.
+  // `bits` holds the next bits, the first in bit 63: loaded at the start of each step with
+  // at least 57 valid bits, enough for the step (at most 45 bits), and shifted as consumed.
   uint32_t bitPos = 0;
-  uint64_t word = 0;
-  uint32_t used = 0;
+  uint64_t bits = 0;
   uint32_t dataEnd = 0;
   bool endSeen = false;
 
@@ -329,18 +328,21 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
   uint32_t repeats = 0;
 
   uint32_t pending = m.wpos;  // first window byte not yet written
-  uint64_t owedAtFlush = owed;
   uint32_t stepsLeft = kProgressSteps;
 
-  auto peek16 = [&]() -> uint32_t { return uint32_t((word << used) >> 48); };
+  auto peek16 = [&]() -> uint32_t { return uint32_t(bits >> 48); };
+  auto skip = [&](uint32_t n) {
+    bits <<= n;
+    bitPos += n;
+  };
   auto getbits = [&](uint32_t n) -> uint32_t {
-    const uint32_t v = peek16() >> (16 - n);
-    used += n;
+    const uint32_t v = uint32_t(bits >> (64 - n));
+    skip(n);
     return v;
   };
   auto decode = [&](const tCode& c) -> uint32_t {
-    const uint32_t e = c.entry[uint32_t((word << used) >> 52)];
-    used += e & 15;
+    const uint32_t e = c.entry[bits >> 52];
+    skip(e & 15);
     return e >> 4;
   };
 
@@ -367,48 +369,43 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
   };
 
   auto flush = [&]() -> bool {
-    uint32_t count = uint32_t(owedAtFlush - owed);
-    while (count > 0) {
-      const uint32_t piece = std::min({count, kWinSize - pending, kMaxPiece});
+    while (pending < m.wpos) {
+      const uint32_t piece = std::min(m.wpos - pending, kMaxPiece);
       if (io.WriteUnpacked(win + pending, int32_t(piece)) != int32_t(piece)) return false;
-      pending = (pending + piece) & kWinMask;
-      count -= piece;
+      pending += piece;
     }
-    owedAtFlush = owed;
     return true;
+  };
+
+  // Keeps the last kHistMax bytes, at the front of the window. Everything must be flushed.
+  auto slide = [&]() {
+    const uint32_t shift = m.wpos - kHistMax;
+    std::memmove(win, win + shift, kHistMax);
+    m.wpos = pending = kHistMax;
+    histFloor = histFloor > shift ? histFloor - shift : 0;
+    endPos -= shift;
   };
 
   auto emitLiteral = [&](uint32_t place) {
     m.litAvg += place;
     m.litAvg -= m.litAvg >> 8;
     AddWeight(m.litWeight, m.matchWeight);
-    win[m.wpos] = uint8_t(Bump(litTab, litNext, place, 0xA1));
-    m.wpos = (m.wpos + 1) & kWinMask;
-    --owed;
+    win[m.wpos++] = uint8_t(Bump(litTab, litNext, place, 0xA1));
   };
 
   auto copy = [&](uint32_t dist, uint32_t len) -> bool {
     if (len == 0) return true;
-    if (dist == 0 || dist + owed > histEnd || len > owed) return false;
-    uint32_t src = (m.wpos - dist) & kWinMask;
-    if (std::max(m.wpos, src) + len + kCopyOver <= kWinSize) [[likely]] {
-      uint8_t* d = win + m.wpos;
-      const uint8_t* s = win + src;
-      if (dist >= kCopyOver) {
-        // Each word reads only bytes written before it, as a byte-by-byte copy would.
-        for (uint32_t i = 0; i < len; i += kCopyOver) std::memcpy(d + i, s + i, kCopyOver);
-      } else {
-        for (uint32_t i = 0; i < len; ++i) d[i] = s[i];
-      }
-      m.wpos = (m.wpos + len) & kWinMask;
+    // dist - 1 wraps for dist 0, which fails as well.
+    if (dist - 1 >= m.wpos - histFloor || m.wpos + uint64_t(len) > endPos) return false;
+    uint8_t* d = win + m.wpos;
+    const uint8_t* s = d - dist;
+    if (dist >= kCopyOver) {
+      // Each word reads only bytes written before it, as a byte-by-byte copy would.
+      for (uint32_t i = 0; i < len; i += kCopyOver) std::memcpy(d + i, s + i, kCopyOver);
     } else {
-      for (uint32_t i = 0; i < len; ++i) {
-        win[m.wpos] = win[src];
-        m.wpos = (m.wpos + 1) & kWinMask;
-        src = (src + 1) & kWinMask;
-      }
+      for (uint32_t i = 0; i < len; ++i) d[i] = s[i];
     }
-    owed -= len;
+    m.wpos += len;
     return true;
   };
 
@@ -437,7 +434,7 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
     }
     const uint32_t variant = (m.shortAvg < 37 ? 0 : 2) + m.altShort;
     const uint32_t e = kSelectors[variant][peek16() >> 8];
-    used += e >> 4;
+    skip(e >> 4);
     const uint32_t s = e & 0x0F;
 
     if (s == 9) {
@@ -497,10 +494,10 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
       const uint32_t x = peek16();
       if (x < 0x100) {  // eight zero bits, then the value in 8 bits
         raw = x;
-        used += 16;
+        skip(16);
       } else {  // unary: leading zeros, then a one
         raw = uint32_t(std::countl_zero(uint16_t(x)));
-        used += raw + 1;
+        skip(raw + 1);
       }
     }
     m.longAvg += raw;
@@ -544,7 +541,11 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
       io.DecodeProgress();
       stepsLeft = kProgressSteps;
     }
-    if (owedAtFlush - owed >= kFlushAt && !flush()) return false;
+    if (m.wpos - pending >= kFlushAt && !flush()) return false;
+    if (m.wpos >= kSlideAt) {
+      if (!flush()) return false;
+      slide();
+    }
     if (!endSeen && (bitPos >> 3) + kInMargin > dataEnd && !refill()) return false;
     // Steps may start up to `limit`: before the end is seen, 8 bytes must be there to load;
     // after it, the zero padding serves for peeking and only consuming past the data fails.
@@ -556,12 +557,10 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
     return true;
   };
 
-  while (owed > 0) {
-    bitPos += used;
-    used = 0;
+  while (m.wpos < endPos) {
     if (budget == 0 && !checkpoint()) [[unlikely]] return -1;
     --budget;
-    word = LoadBigEndian64(in + (bitPos >> 3)) << (bitPos & 7);
+    bits = LoadBigEndian64(in + (bitPos >> 3)) << (bitPos & 7);
 
     if (rawMode) {
       const uint32_t v = decode(LiteralCode(m.litAvg));
@@ -607,10 +606,9 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
       return -1;
     }
   }
-  bitPos += used;
   if (bitPos > dataEnd * 8) return -1;  // the last step ran past the packed data
   if (!flush()) return -1;
-  m.hist = uint32_t(std::min<uint64_t>(histEnd, kHistMax));
+  m.hist = std::min(m.wpos - histFloor, kHistMax);
   model = m;
   return 0;
 }
