@@ -113,13 +113,11 @@ int main(int argc, char** argv) {
   const bool haveUnar = bench::Shell("command -v unar >/dev/null 2>&1") == 0;
   const std::string extractCmd = bin + "/tools/rarextract/rarextract";
   auto wholeProcess = [&](const std::string& archive, int runs) {
-    return bench::Alternate(
-        runs, [&] { bench::Spawn({extractCmd, archive, (work / "o").string()}); },
-        [&] { bench::Spawn({"unar", "-q", "-f", "-D", "-o", (work / "u").string(), archive}); },
-        [&] {
-          fs::remove_all(work / "o");
-          fs::remove_all(work / "u");
-        });
+    return bench::AlternateProcesses(runs, {extractCmd, archive, (work / "o").string()},
+                                     {"unar", "-q", "-f", "-D", "-o", (work / "u").string(), archive}, [&] {
+                                       fs::remove_all(work / "o");
+                                       fs::remove_all(work / "u");
+                                     });
   };
 
   // Decoding real work: the fixture's WAV entry 200 times, copied verbatim into one archive.
@@ -130,10 +128,11 @@ int main(int argc, char** argv) {
     std::printf("decoding real work against unar: skipped, unar is not installed\n");
   } else {
     const double bytes = 200.0 * kWavSize;
-    bench::tPair r = wholeProcess(wavArchive, 7);
+    bench::tProcessPair r = wholeProcess(wavArchive, 7);
     std::printf("decoding the WAV entry 200 times (%.1f MB), whole process: ours %.1f MB/s, unar %.1f MB/s: "
-                "%.1fx faster (aim: at least 5x)\n",
-                bytes / 1e6, bytes / r.Ours / 1e6, bytes / r.Reference / 1e6, 1 / r.Ratio());
+                "%.1fx faster (aim: at least 5x); CPU time %.1fx less\n",
+                bytes / 1e6, bytes / r.Wall.Ours / 1e6, bytes / r.Wall.Reference / 1e6, 1 / r.Wall.Ratio(),
+                1 / r.Cpu.Ratio());
   }
 
   // Whole process, each RAR 1.5 fixture and each sample-product archive on its own.
@@ -150,9 +149,11 @@ int main(int argc, char** argv) {
         std::printf("whole process %-32s skipped, not found\n", fs::path(archive).filename().c_str());
         continue;
       }
-      bench::tPair r = wholeProcess(archive, 15);
-      std::printf("whole process %-32s ours %5.2f ms, unar %6.2f ms: %5.1fx faster (aim: at least 10x)\n",
-                  fs::path(archive).filename().c_str(), r.Ours * 1e3, r.Reference * 1e3, 1 / r.Ratio());
+      bench::tProcessPair r = wholeProcess(archive, 15);
+      std::printf("whole process %-32s ours %5.2f ms, unar %6.2f ms: %5.1fx faster (aim: at least 10x); "
+                  "CPU time %5.1fx less\n",
+                  fs::path(archive).filename().c_str(), r.Wall.Ours * 1e3, r.Wall.Reference * 1e3,
+                  1 / r.Wall.Ratio(), 1 / r.Cpu.Ratio());
     }
   } else {
     std::printf("whole process against unar: skipped, unar is not installed\n");
