@@ -532,7 +532,8 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
   };
 
   // Between two checkpoints run at most `budget` steps, a number chosen so that none of
-  // them can need a refill, a flush, a progress call or the end-of-input test.
+  // them can need a refill, a flush, a progress call or the end-of-input test, and none
+  // can start after the entry's last byte.
   uint32_t budget = 0;
   uint32_t granted = 0;
   auto checkpoint = [&]() -> bool {
@@ -552,13 +553,17 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
     const uint32_t limit = endSeen ? dataEnd * 8 : (dataEnd - 8) * 8;
     if (bitPos > limit) return false;  // ran past the packed data
     const uint32_t safe = (limit - bitPos) / kStepBits + 1;
-    budget = std::min({safe, stepsLeft, kMaxBudget});
+    const uint32_t beforeEnd = uint32_t(std::min<uint64_t>((endPos - m.wpos) / kStepBytes, kMaxBudget));
+    budget = std::min({safe, stepsLeft, std::max(beforeEnd, 1u)});
     granted = budget;
     return true;
   };
 
-  while (m.wpos < endPos) {
-    if (budget == 0 && !checkpoint()) [[unlikely]] return -1;
+  for (;;) {
+    if (budget == 0) [[unlikely]] {
+      if (m.wpos >= endPos) break;
+      if (!checkpoint()) return -1;
+    }
     --budget;
     bits = LoadBigEndian64(in + (bitPos >> 3)) << (bitPos & 7);
 
