@@ -18,10 +18,10 @@ constexpr uint32_t kStepBytes = 266;
 constexpr uint32_t kHistMax = 0x10000;
 // Output goes into the window at increasing positions, without wrapping. At a checkpoint
 // from kSlideAt on, the last kHistMax bytes move to the front; until the next checkpoint
-// the window holds what the steps add, and matches copied in words of kCopyOver bytes may
-// write a few bytes beyond.
+// the window holds what the steps add, and a match, copied in whole words, may write up to
+// kCopyOver bytes beyond its end.
 constexpr uint32_t kSlideAt = 2 * kHistMax;
-constexpr uint32_t kCopyOver = 8;
+constexpr uint32_t kCopyOver = 16;
 constexpr uint32_t kWinSize = kSlideAt + kMaxBudget * kStepBytes + kCopyOver;
 constexpr uint32_t kInSize = 16384;
 // Zero bytes kept after the last delivered byte: codes near the end may be peeked at, only
@@ -399,9 +399,12 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
     if (dist - 1 >= m.wpos - histFloor || m.wpos + uint64_t(len) > endPos) return false;
     uint8_t* d = win + m.wpos;
     const uint8_t* s = d - dist;
-    if (dist >= kCopyOver) {
-      // Each word reads only bytes written before it, as a byte-by-byte copy would.
-      for (uint32_t i = 0; i < len; i += kCopyOver) std::memcpy(d + i, s + i, kCopyOver);
+    if (dist >= 8) {
+      // Each word reads only bytes written before it, as a byte-by-byte copy would. Most
+      // matches take the first two words alone, without a loop to mispredict.
+      std::memcpy(d, s, 8);
+      std::memcpy(d + 8, s + 8, 8);
+      for (uint32_t i = 16; i < len; i += 8) std::memcpy(d + i, s + i, 8);
     } else {
       for (uint32_t i = 0; i < len; ++i) d[i] = s[i];
     }
