@@ -471,11 +471,11 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
     m.shortAvg += s;
     m.shortAvg -= m.shortAvg >> 4;
     const uint32_t p = decode(kH2) & 0xFF;
+    // The used distance moves up one place (at place 0 this swaps it with itself).
     const uint32_t near = nearList[p];
-    if (p > 0) {  // the used distance moves up one place
-      nearList[p] = nearList[p - 1];
-      nearList[p - 1] = uint8_t(near);
-    }
+    const uint32_t up = p - (p > 0);
+    nearList[p] = nearList[up];
+    nearList[up] = uint8_t(near);
     const uint32_t dist = near + 1;
     const uint32_t len = s + 2;
     push(dist);
@@ -512,19 +512,15 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
     const uint32_t high = Bump(lzTab, lzNext, p & 0xFF, 0xFF);
     const uint32_t dist = (high << 7) | getbits(7);
 
+    // Without branches, which would go either way at random: raw lengths 1 and 4 leave
+    // closeAvg alone, 0 at a close distance raises it, anything else lowers it.
     const uint32_t oldCloseAvg = m.closeAvg;
-    if (raw != 1 && raw != 4) {
-      if (raw == 0 && dist <= m.farLimit) {
-        ++m.closeAvg;
-        m.closeAvg -= m.closeAvg >> 8;
-      } else if (m.closeAvg > 0) {
-        --m.closeAvg;
-      }
-    }
+    const uint32_t raised = (m.closeAvg + 1) - ((m.closeAvg + 1) >> 8);
+    const uint32_t lowered = m.closeAvg - (m.closeAvg > 0);
+    const uint32_t changed = raw == 0 && dist <= m.farLimit ? raised : lowered;
+    m.closeAvg = raw != 1 && raw != 4 ? changed : m.closeAvg;
 
-    uint32_t len = raw + 3;
-    if (dist >= m.farLimit) ++len;
-    if (dist <= 256) len += 8;
+    uint32_t len = raw + 3 + (dist >= m.farLimit) + (dist <= 256 ? 8 : 0);
 
     m.farLimit = (oldCloseAvg > 0xB0 || (m.litAvg >= 0x2A00 && oldLongAvg < 0x40)) ? 0x7F00 : 0x2001;
 
