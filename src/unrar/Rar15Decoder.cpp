@@ -233,20 +233,15 @@ inline void AddWeight(uint32_t& mine, uint32_t& other) {
   other >>= over;
 }
 
-// The literal code by litAvg >> 8: every threshold ends a multiple of 0x100. litAvg stays
-// at most 0xFF00 (from at most 0xFF00, adding a place below 0x100 and taking off the sum's
-// 256th gives at most 0xFFFF - 0xFF), so 256 entries cover it.
-constexpr std::array<const tCode*, 256> MakeLiteralCodes() {
-  std::array<const tCode*, 256> t{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    const uint32_t litAvg = i << 8;
-    t[i] = litAvg > 0x75FF ? &kH4 : litAvg > 0x5DFF ? &kH3 : litAvg > 0x35FF ? &kH2 : litAvg > 0x0DFF ? &kH1 : &kH0;
-  }
-  return t;
+// Branches rather than a lookup: litAvg drifts slowly, so they predict well and keep the
+// code choice off the dependency chain from one literal to the next.
+inline const tCode& LiteralCode(uint32_t litAvg) {
+  if (litAvg > 0x75FF) return kH4;
+  if (litAvg > 0x5DFF) return kH3;
+  if (litAvg > 0x35FF) return kH2;
+  if (litAvg > 0x0DFF) return kH1;
+  return kH0;
 }
-constexpr std::array<const tCode*, 256> kLiteralCodes = MakeLiteralCodes();
-
-inline const tCode& LiteralCode(uint32_t litAvg) { return *kLiteralCodes[litAvg >> 8]; }
 
 inline const tCode& DistanceCode(uint32_t lzAvg) {
   if (lzAvg > 0x28FF) return kH2;
