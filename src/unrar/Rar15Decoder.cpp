@@ -91,8 +91,8 @@ constexpr tCodeDef kH4Def{8,
                           {0, 0, 0, 0, 0, 0, 0, 0, 255, 2, 0, 0, 0},
                           257};
 
-// Lookup form: the top 12 bits of a peek index an entry holding symbol << 4 | code length,
-// so one load resolves any code.
+// Lookup form: the top 12 bits of a peek index an entry holding symbol << 6 | code length,
+// so one load resolves any code. The length in the low 6 bits can go to a shift as it is.
 struct tCode {
   std::array<uint16_t, 4096> entry{};
 };
@@ -109,7 +109,7 @@ constexpr tCode MakeCode(const tCodeDef& d) {
     }
     const uint32_t lower = i == 0 ? 0 : d.lim[i - 1];
     const uint32_t sym = ((v - lower) >> (16 - n)) + d.base[n];
-    c.entry[x] = uint16_t(sym << 4 | n);
+    c.entry[x] = uint16_t(sym << 6 | n);
   }
   return c;
 }
@@ -124,7 +124,7 @@ constexpr bool AgreesWithCounts(const tCodeDef& d, const tCode& c) {
       const uint32_t first = code << (12 - n);
       const uint32_t last = (code + 1) << (12 - n);
       for (uint32_t x = first; x < last; ++x) {
-        if (x >= 4096 || c.entry[x] != (sym << 4 | n)) return false;
+        if (x >= 4096 || c.entry[x] != (sym << 6 | n)) return false;
       }
     }
     code <<= 1;
@@ -337,8 +337,8 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
   };
   auto decode = [&](const tCode& c) -> uint32_t {
     const uint32_t e = c.entry[bits >> 52];
-    skip(e & 15);
-    return e >> 4;
+    skip(e & 63);
+    return e >> 6;
   };
 
   auto refill = [&]() -> bool {
