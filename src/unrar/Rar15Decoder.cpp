@@ -24,11 +24,14 @@ constexpr uint32_t kSlideAt = 2 * kHistMax;
 constexpr uint32_t kCopyOver = 16;
 constexpr uint32_t kWinSize = kSlideAt + kMaxBudget * kStepBytes + kCopyOver;
 constexpr uint32_t kInSize = 16384;
+// The bit buffer loads 8 bytes at a time, up to 8 bytes ahead of the bits it has used:
+// within 16 bytes of where a step starts.
+constexpr uint32_t kLoadAhead = 16;
 // Zero bytes kept after the last delivered byte: codes near the end may be peeked at, only
-// not consumed. A step loads 8 bytes from where it starts, at most at the end of the data.
-constexpr uint32_t kInPad = 16;
+// not consumed, and a step may start at the end of the data.
+constexpr uint32_t kInPad = kLoadAhead + 8;
 // Unread bytes kept at a checkpoint until the input ends: enough for kMaxBudget steps.
-constexpr uint32_t kInMargin = kMaxBudget * kStepBits / 8 + 16;
+constexpr uint32_t kInMargin = kMaxBudget * kStepBits / 8 + kLoadAhead + 8;
 // Unwritten output is handed over once it reaches kFlushAt at a checkpoint, and all of it
 // before the window slides.
 constexpr uint32_t kFlushAt = 0x8000;
@@ -307,11 +310,14 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
   // Valid history starts at window position histFloor: a match may reach back to it.
   uint32_t histFloor = m.wpos - m.hist;
 
-  // Bit input: bitPos counts the bits consumed from in[0]; dataEnd bytes of in[] are valid.
-  // `bits` holds the next bits, the first in bit 63: loaded at the start of each step with
-  // at least 57 valid bits, enough for the step (at most 45 bits), and shifted as consumed.
-  uint32_t bitPos = 0;
+  // Bit input: dataEnd bytes of in[] are valid. `bits` holds the next `avail` bits, the
+  // first in bit 63, and is shifted as they are used; at the start of each step it is
+  // topped up to at least 56 bits (a step uses at most 45) from inPtr, the first byte not
+  // yet in it. The load for that does not wait for the bits the previous step used.
   uint64_t bits = 0;
+  uint32_t avail = 0;
+  const uint8_t* inPtr = in;
+  auto bitPos = [&]() -> uint32_t { return uint32_t(inPtr - in) * 8 - avail; };
   uint32_t dataEnd = 0;
   bool endSeen = false;
 
@@ -328,7 +334,7 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
   auto peek16 = [&]() -> uint32_t { return uint32_t(bits >> 48); };
   auto skip = [&](uint32_t n) {
     bits <<= n;
-    bitPos += n;
+    avail -= n;
   };
   auto getbits = [&](uint32_t n) -> uint32_t {
     const uint32_t v = uint32_t(bits >> (64 - n));
@@ -342,12 +348,12 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
   };
 
   auto refill = [&]() -> bool {
-    const uint32_t consumed = bitPos >> 3;
+    const uint32_t consumed = bitPos() >> 3;
     if (consumed > dataEnd) return false;
     if (consumed > 0) {
       std::memmove(in, in + consumed, dataEnd - consumed);
       dataEnd -= consumed;
-      bitPos &= 7;
+      inPtr -= consumed;
     }
     while (!endSeen && dataEnd < kInMargin) {
       const int32_t room = int32_t(kInSize - dataEnd);
@@ -541,12 +547,13 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
       if (!flush()) return false;
       slide();
     }
-    if (!endSeen && (bitPos >> 3) + kInMargin > dataEnd && !refill()) return false;
-    // Steps may start up to `limit`: before the end is seen, 8 bytes must be there to load;
+    if (!endSeen && (bitPos() >> 3) + kInMargin > dataEnd && !refill()) return false;
+    // Steps may start up to `limit`: before the end is seen, what they load must be there;
     // after it, the zero padding serves for peeking and only consuming past the data fails.
-    const uint32_t limit = endSeen ? dataEnd * 8 : (dataEnd - 8) * 8;
-    if (bitPos > limit) return false;  // ran past the packed data
-    const uint32_t safe = (limit - bitPos) / kStepBits + 1;
+    const uint32_t pos = bitPos();
+    const uint32_t limit = endSeen ? dataEnd * 8 : (dataEnd - kLoadAhead) * 8;
+    if (pos > limit) return false;  // ran past the packed data
+    const uint32_t safe = (limit - pos) / kStepBits + 1;
     const uint32_t beforeEnd = uint32_t(std::min<uint64_t>((endPos - m.wpos) / kStepBytes, kMaxBudget));
     budget = std::min({safe, stepsLeft, std::max(beforeEnd, 1u)});
     granted = budget;
@@ -559,7 +566,10 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
       if (!checkpoint()) return -1;
     }
     --budget;
-    bits = LoadBigEndian64(in + (bitPos >> 3)) << (bitPos & 7);
+    // Whole bytes join the buffer; bits of a partial byte are loaded again next time.
+    bits |= LoadBigEndian64(inPtr) >> avail;
+    inPtr += (63 - avail) >> 3;
+    avail |= 56;
 
     if (rawMode) {
       const uint32_t v = decode(LiteralCode(m.litAvg));
@@ -605,7 +615,7 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
       return -1;
     }
   }
-  if (bitPos > dataEnd * 8) return -1;  // the last step ran past the packed data
+  if (bitPos() > dataEnd * 8) return -1;  // the last step ran past the packed data
   if (!flush()) return -1;
   m.hist = std::min(m.wpos - histFloor, kHistMax);
   model = m;
