@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string fixtures = argv[1], bin = argv[2];
-  const fs::path work = fs::temp_directory_path() / "qxbench-extract";
+  // One directory per run: several runs (other worktrees) may share the machine.
+  const fs::path work = fs::temp_directory_path() / ("qxbench-extract." + std::to_string(::getpid()));
   fs::remove_all(work);
   fs::create_directories(work);
 
