@@ -94,16 +94,20 @@ constexpr tCodeDef kH4Def{8,
                           {0, 0, 0, 0, 0, 0, 0, 0, 255, 2, 0, 0, 0},
                           257};
 
-// Lookup form: the top 12 bits of a peek index an entry holding symbol << 6 | code length,
-// so one load resolves any code. The length in the low 6 bits can go to a shift as it is.
+// Lookup form: the top kIndexBits bits of a peek (as many as the longest code has) index an
+// entry holding symbol << 6 | code length, so one load resolves any code. The length in the
+// low 6 bits can go to a shift as it is. Codes of at most 10 bits get tables of 2 KiB.
+template <uint32_t kIndexBits>
 struct tCode {
-  std::array<uint16_t, 4096> entry{};
+  static constexpr uint32_t kShift = 64 - kIndexBits;  // bits >> kShift is the index
+  std::array<uint16_t, 1u << kIndexBits> entry{};
 };
 
-constexpr tCode MakeCode(const tCodeDef& d) {
-  tCode c{};
-  for (uint32_t x = 0; x < 4096; ++x) {
-    const uint32_t v = x << 4;
+template <uint32_t kIndexBits>
+constexpr tCode<kIndexBits> MakeCode(const tCodeDef& d) {
+  tCode<kIndexBits> c{};
+  for (uint32_t x = 0; x < (1u << kIndexBits); ++x) {
+    const uint32_t v = x << (16 - kIndexBits);
     uint32_t i = 0;
     uint32_t n = d.start;
     while (d.lim[i] <= v) {  // ends on a 0xFFFF limit since v <= 0xFFF0
@@ -117,17 +121,19 @@ constexpr tCode MakeCode(const tCodeDef& d) {
   return c;
 }
 
-// True when the lookup form assigns every 12-bit pattern the symbol and length that the
-// canonical code built from the per-length counts gives it.
-constexpr bool AgreesWithCounts(const tCodeDef& d, const tCode& c) {
+// True when the lookup form assigns every pattern the symbol and length that the canonical
+// code built from the per-length counts gives it.
+template <uint32_t kIndexBits>
+constexpr bool AgreesWithCounts(const tCodeDef& d, const tCode<kIndexBits>& c) {
   uint32_t code = 0;
   uint32_t sym = 0;
   for (uint32_t n = 1; n <= 12; ++n) {
     for (uint32_t k = 0; k < d.count[n]; ++k, ++code, ++sym) {
-      const uint32_t first = code << (12 - n);
-      const uint32_t last = (code + 1) << (12 - n);
+      if (n > kIndexBits) return false;
+      const uint32_t first = code << (kIndexBits - n);
+      const uint32_t last = (code + 1) << (kIndexBits - n);
       for (uint32_t x = first; x < last; ++x) {
-        if (x >= 4096 || c.entry[x] != (sym << 6 | n)) return false;
+        if (x >= (1u << kIndexBits) || c.entry[x] != (sym << 6 | n)) return false;
       }
     }
     code <<= 1;
@@ -135,13 +141,13 @@ constexpr bool AgreesWithCounts(const tCodeDef& d, const tCode& c) {
   return sym == d.symbols && code == (4096u << 1);  // complete: every pattern is used
 }
 
-constexpr tCode kL1 = MakeCode(kL1Def);
-constexpr tCode kL2 = MakeCode(kL2Def);
-constexpr tCode kH0 = MakeCode(kH0Def);
-constexpr tCode kH1 = MakeCode(kH1Def);
-constexpr tCode kH2 = MakeCode(kH2Def);
-constexpr tCode kH3 = MakeCode(kH3Def);
-constexpr tCode kH4 = MakeCode(kH4Def);
+constexpr auto kL1 = MakeCode<12>(kL1Def);
+constexpr auto kL2 = MakeCode<12>(kL2Def);
+constexpr auto kH0 = MakeCode<12>(kH0Def);
+constexpr auto kH1 = MakeCode<12>(kH1Def);
+constexpr auto kH2 = MakeCode<10>(kH2Def);
+constexpr auto kH3 = MakeCode<10>(kH3Def);
+constexpr auto kH4 = MakeCode<10>(kH4Def);
 static_assert(AgreesWithCounts(kL1Def, kL1));
 static_assert(AgreesWithCounts(kL2Def, kL2));
 static_assert(AgreesWithCounts(kH0Def, kH0));
@@ -236,21 +242,10 @@ inline void AddWeight(uint32_t& mine, uint32_t& other) {
   other >>= over;
 }
 
-// Branches rather than a lookup: litAvg drifts slowly, so they predict well and keep the
-// code choice off the dependency chain from one literal to the next.
-inline const tCode& LiteralCode(uint32_t litAvg) {
-  if (litAvg > 0x75FF) return kH4;
-  if (litAvg > 0x5DFF) return kH3;
-  if (litAvg > 0x35FF) return kH2;
-  if (litAvg > 0x0DFF) return kH1;
-  return kH0;
-}
-
-inline const tCode& DistanceCode(uint32_t lzAvg) {
-  if (lzAvg > 0x28FF) return kH2;
-  if (lzAvg > 0x06FF) return kH1;
-  return kH0;
-}
+// litAvg and lzAvg drift slowly, so branches on them predict well and keep the choice of
+// code off the dependency chain from one literal (or distance) to the next.
+constexpr uint32_t kLitH4 = 0x75FF, kLitH3 = 0x5DFF, kLitH2 = 0x35FF, kLitH1 = 0x0DFF;
+constexpr uint32_t kDistH2 = 0x28FF, kDistH1 = 0x06FF;
 
 }  // namespace
 
@@ -341,8 +336,8 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
     skip(n);
     return v;
   };
-  auto decode = [&](const tCode& c) -> uint32_t {
-    const uint32_t e = c.entry[bits >> 52];
+  auto decode = [&](const auto& c) -> uint32_t {
+    const uint32_t e = c.entry[bits >> c.kShift];
     skip(e & 63);
     return e >> 6;
   };
@@ -411,6 +406,19 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
     }
     m.wpos += len;
     return true;
+  };
+
+  auto decodeLiteral = [&]() -> uint32_t {
+    if (m.litAvg > kLitH4) return decode(kH4);
+    if (m.litAvg > kLitH3) return decode(kH3);
+    if (m.litAvg > kLitH2) return decode(kH2);
+    if (m.litAvg > kLitH1) return decode(kH1);
+    return decode(kH0);
+  };
+  auto decodeDistance = [&]() -> uint32_t {
+    if (m.lzAvg > kDistH2) return decode(kH2);
+    if (m.lzAvg > kDistH1) return decode(kH1);
+    return decode(kH0);
   };
 
   auto push = [&](uint32_t dist) {
@@ -507,7 +515,7 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
     m.longAvg += raw;
     m.longAvg -= m.longAvg >> 5;
 
-    const uint32_t p = decode(DistanceCode(m.lzAvg));
+    const uint32_t p = decodeDistance();
     m.lzAvg += p;  // 256 included, unmasked
     m.lzAvg -= m.lzAvg >> 8;
     const uint32_t high = Bump(lzTab, lzNext, p & 0xFF, 0xFF);
@@ -572,7 +580,7 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
     avail |= 56;
 
     if (rawMode) {
-      const uint32_t v = decode(LiteralCode(m.litAvg));
+      const uint32_t v = decodeLiteral();
       if (v != 0) {
         emitLiteral(v - 1);  // 256 gives place 255
         continue;
@@ -607,7 +615,7 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
     }
 
     if (literal) {
-      const uint32_t place = decode(LiteralCode(m.litAvg)) & 0xFF;  // 256 is place 0
+      const uint32_t place = decodeLiteral() & 0xFF;  // 256 is place 0
       if (m.litRun >= 16 && flags == kFlagsEmpty) rawMode = true;  // from the next step on
       ++m.litRun;
       emitLiteral(place);
