@@ -65,7 +65,6 @@ inline int Shell(const std::string& cmd) { return std::system(cmd.c_str()); }
 
 struct tProcessTimes {
   double Wall = 0, Cpu = 0;  // seconds; Cpu is user plus system time of the program
-  int ExitCode = -1;         // -1 when it could not be started or did not exit normally
 };
 
 // Runs a program directly (no shell in between, so only its own start is timed), with its
@@ -89,7 +88,6 @@ inline tProcessTimes RunProcess(const std::vector<std::string>& args) {
   if (::wait4(pid, &status, 0, &ru) < 0) return t;
   t.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   t.Cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
-  if (WIFEXITED(status)) t.ExitCode = WEXITSTATUS(status);
   return t;
 }
 
