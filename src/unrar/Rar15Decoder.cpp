@@ -110,7 +110,7 @@ constexpr tCode<kIndexBits> MakeCode(const tCodeDef& d) {
     const uint32_t v = x << (16 - kIndexBits);
     uint32_t i = 0;
     uint32_t n = d.start;
-    while (d.lim[i] <= v) {  // ends on a 0xFFFF limit since v <= 0xFFF0
+    while (d.lim[i] <= v) {  // ends on a 0xFFFF limit since v < 0xFFFF
       ++i;
       ++n;
     }
