@@ -202,7 +202,8 @@ static_assert(SelectorsComplete());
 // Self-organising tables: high byte = value, low byte = usage counter; sorted by counter,
 // next[c] = first position of counter group c.
 
-void Rescale(uint16_t* tab, uint8_t* next) {
+// Rare (once per few hundred uses of a table), so kept out of the decoding loops.
+[[gnu::noinline, gnu::cold]] void Rescale(uint16_t* tab, uint8_t* next) {
   for (uint32_t i = 0; i < 256; ++i) tab[i] = uint16_t((tab[i] & 0xFF00) | (7 - (i >> 5)));
   std::memset(next, 0, 256);
   for (uint32_t c = 0; c < 7; ++c) next[c] = uint8_t((7 - c) * 32);
@@ -246,6 +247,85 @@ inline void AddWeight(uint32_t& mine, uint32_t& other) {
 // code off the dependency chain from one literal (or distance) to the next.
 constexpr uint32_t kLitH4 = 0x75FF, kLitH3 = 0x5DFF, kLitH2 = 0x35FF, kLitH1 = 0x0DFF;
 constexpr uint32_t kDistH2 = 0x28FF, kDistH1 = 0x06FF;
+
+// AddWeight(mine, other) applied n times. Until the first overflow (0xFF - mine) / 16 uses
+// fit; after it mine restarts at 0x90 and every 7th use overflows again (0x90 + 7 * 16).
+inline void AddWeights(uint32_t& mine, uint32_t& other, uint32_t n) {
+  const uint32_t fit = (0xFF - mine) / 16;
+  if (n <= fit) {
+    mine += 16 * n;
+    return;
+  }
+  n -= fit + 1;
+  const uint32_t overflows = 1 + n / 7;
+  mine = 0x90 + 16 * (n % 7);
+  other = overflows < 32 ? other >> overflows : 0;
+}
+
+inline uint32_t LiteralEntry(uint32_t litAvg, uint64_t bits) {
+  if (litAvg > kLitH4) return kH4.entry[bits >> kH4.kShift];
+  if (litAvg > kLitH3) return kH3.entry[bits >> kH3.kShift];
+  if (litAvg > kLitH2) return kH2.entry[bits >> kH2.kShift];
+  if (litAvg > kLitH1) return kH1.entry[bits >> kH1.kShift];
+  return kH0.entry[bits >> kH0.kShift];
+}
+
+// State of a run of raw-mode literals (see RawLiterals).
+struct tLiteralRun {
+  uint64_t bits;
+  const uint8_t* inPtr;
+  uint32_t avail, steps;
+  uint32_t litAvg, litWeight, matchWeight;
+  uint32_t wpos;
+};
+
+// Raw-mode steps while they are literals, at most r.steps of them: the busiest loop for
+// poorly compressible data, kept apart so that its state stays in registers. A raw-mode
+// step uses at most 29 bits and a literal at most 12, so after a top-up of the bit buffer
+// to 56 bits two steps can follow; the weights, which nothing in raw mode reads, are
+// brought up to date once at the end. Every step counts itself off r.steps. True when an
+// escape code ends the run (its step goes on after the code), false when the steps are
+// used up.
+[[gnu::noinline]] bool RawLiterals(tLiteralRun& r, uint8_t* __restrict win, uint16_t* __restrict litTab,
+                                   uint8_t* __restrict litNext) {
+  uint64_t bits = r.bits;
+  const uint8_t* inPtr = r.inPtr;
+  uint32_t avail = r.avail, steps = r.steps, litAvg = r.litAvg, wpos = r.wpos;
+  const uint32_t wposAtStart = wpos;
+  bool escape = false;
+  // One literal; false at the escape code.
+  auto literal = [&]() -> bool {
+    const uint32_t e = LiteralEntry(litAvg, bits);
+    bits <<= e & 63;
+    avail -= e & 63;
+    const uint32_t v = e >> 6;
+    if (v == 0) return false;
+    const uint32_t place = v - 1;  // 256 gives place 255
+    litAvg += place;
+    litAvg -= litAvg >> 8;
+    win[wpos++] = uint8_t(Bump(litTab, litNext, place, 0xA1));
+    return true;
+  };
+  while (steps > 0) {
+    --steps;
+    bits |= LoadBigEndian64(inPtr) >> avail;
+    inPtr += (63 - avail) >> 3;
+    avail |= 56;
+    if (!literal()) {
+      escape = true;
+      break;
+    }
+    if (steps == 0) break;
+    --steps;
+    if (!literal()) {
+      escape = true;
+      break;
+    }
+  }
+  AddWeights(r.litWeight, r.matchWeight, wpos - wposAtStart);
+  r.bits = bits, r.inPtr = inPtr, r.avail = avail, r.steps = steps, r.litAvg = litAvg, r.wpos = wpos;
+  return escape;
+}
 
 }  // namespace
 
@@ -573,19 +653,14 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
       if (m.wpos >= endPos) break;
       if (!checkpoint()) return -1;
     }
-    --budget;
-    // Whole bytes join the buffer; bits of a partial byte are loaded again next time.
-    bits |= LoadBigEndian64(inPtr) >> avail;
-    inPtr += (63 - avail) >> 3;
-    avail |= 56;
-
     if (rawMode) {
-      const uint32_t v = decodeLiteral();
-      if (v != 0) {
-        emitLiteral(v - 1);  // 256 gives place 255
-        continue;
-      }
-      if (getbits(1) == 1) {  // leave raw mode
+      tLiteralRun run{bits, inPtr, avail, budget, m.litAvg, m.litWeight, m.matchWeight, m.wpos};
+      const bool escape = RawLiterals(run, win, litTab, litNext);
+      bits = run.bits, inPtr = run.inPtr, avail = run.avail, budget = run.steps;
+      m.litAvg = run.litAvg, m.litWeight = run.litWeight, m.matchWeight = run.matchWeight, m.wpos = run.wpos;
+      if (!escape) continue;  // the budget is spent
+      // The escape code: leave raw mode, or a short match.
+      if (getbits(1) == 1) {
         rawMode = false;
         m.litRun = 0;
         continue;
@@ -596,6 +671,12 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
       if (!copy(dist, len)) return -1;
       continue;
     }
+
+    --budget;
+    // Whole bytes join the buffer; bits of a partial byte are loaded again next time.
+    bits |= LoadBigEndian64(inPtr) >> avail;
+    inPtr += (63 - avail) >> 3;
+    avail |= 56;
 
     // Flag prefix: 1 / 01 name literal and long match (the heavier one gets the single
     // bit, literals on a tie), 00 a short match.
