@@ -262,6 +262,7 @@ inline void AddWeights(uint32_t& mine, uint32_t& other, uint32_t n) {
   other = overflows < 32 ? other >> overflows : 0;
 }
 
+// The table entry of the next literal code, chosen by litAvg.
 inline uint32_t LiteralEntry(uint32_t litAvg, uint64_t bits) {
   if (litAvg > kLitH4) return kH4.entry[bits >> kH4.kShift];
   if (litAvg > kLitH3) return kH3.entry[bits >> kH3.kShift];
@@ -489,11 +490,9 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
   };
 
   auto decodeLiteral = [&]() -> uint32_t {
-    if (m.litAvg > kLitH4) return decode(kH4);
-    if (m.litAvg > kLitH3) return decode(kH3);
-    if (m.litAvg > kLitH2) return decode(kH2);
-    if (m.litAvg > kLitH1) return decode(kH1);
-    return decode(kH0);
+    const uint32_t e = LiteralEntry(m.litAvg, bits);
+    skip(e & 63);
+    return e >> 6;
   };
   auto decodeDistance = [&]() -> uint32_t {
     if (m.lzAvg > kDistH2) return decode(kH2);
