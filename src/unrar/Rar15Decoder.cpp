@@ -234,6 +234,15 @@ inline uint64_t LoadBigEndian64(const uint8_t* p) {
   return v;
 }
 
+// Tops a bit buffer holding `avail` bits (the first in bit 63) up to at least 56 from
+// inPtr, the first byte not yet in it. Whole bytes join the buffer; bits of a partial byte
+// are loaded again next time.
+inline void TopUp(uint64_t& bits, uint32_t& avail, const uint8_t*& inPtr) {
+  bits |= LoadBigEndian64(inPtr) >> avail;
+  inPtr += (63 - avail) >> 3;
+  avail |= 56;
+}
+
 // Written for conditional moves rather than branches: the overflow comes every few uses in
 // no fixed rhythm. Weights stay at most 0xFF, so w >> 8 is the overflow bit.
 inline void AddWeight(uint32_t& mine, uint32_t& other) {
@@ -309,9 +318,7 @@ struct tLiteralRun {
   };
   while (steps > 0) {
     --steps;
-    bits |= LoadBigEndian64(inPtr) >> avail;
-    inPtr += (63 - avail) >> 3;
-    avail |= 56;
+    TopUp(bits, avail, inPtr);
     if (!literal()) {
       escape = true;
       break;
@@ -672,10 +679,7 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
     }
 
     --budget;
-    // Whole bytes join the buffer; bits of a partial byte are loaded again next time.
-    bits |= LoadBigEndian64(inPtr) >> avail;
-    inPtr += (63 - avail) >> 3;
-    avail |= 56;
+    TopUp(bits, avail, inPtr);
 
     // Flag prefix: 1 / 01 name literal and long match (the heavier one gets the single
     // bit, literals on a tie), 00 a short match.
