@@ -57,7 +57,7 @@ TEST_F(ArchiveActions, UnpackFailures) {
   EXPECT_EQ(Shown(), Join(Join(Header(), {"UnRARing 'good.rar'...", "'good.rar' not found.", "UnRARing 'evil.rar'...",
                                           "Error unRARing 'evil.rar'.", "UnRARing 'text.rar'...",
                                           "Error unRARing 'text.rar'."}),
-                          Summary()));
+                          Summary(3)));
   EXPECT_EQ(ReadFile(Target + "/e/ok.txt"), "ok");
   EXPECT_FALSE(fs::exists(Tmp.Path / "evil.txt"));
   EXPECT_FALSE(fs::exists(Tmp.Path.parent_path() / "evil.txt"));
