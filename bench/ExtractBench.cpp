@@ -96,9 +96,9 @@ int main(int argc, char** argv) {
   }
 
   // Stored extraction of a 100 MB archive made by our writer, against cat of the same bytes.
-  tRarArchiveSpec layout;
+  tRarArchiveLayout layout;
   for (int i = 0; i < 10; ++i) {
-    tRarEntrySpec e;
+    tRarEntryLayout e;
     e.Name = "DATA\\PART" + std::to_string(i) + ".BIN";
     e.Data.assign(10 << 20, char('a' + i));
     layout.Entries.push_back(std::move(e));

@@ -9,16 +9,16 @@ namespace fs = testutil::fs;
 
 namespace {
 
-tRarEntrySpec Entry(const std::string& name, const std::string& data, bool directory = false) {
-  tRarEntrySpec e;
+tRarEntryLayout Entry(const std::string& name, const std::string& data, bool directory = false) {
+  tRarEntryLayout e;
   e.Name = name;
   e.Data = data;
   e.Directory = directory;
   return e;
 }
 
-void MakeArchive(const std::string& path, std::vector<tRarEntrySpec> entries) {
-  tRarArchiveSpec layout;
+void MakeArchive(const std::string& path, std::vector<tRarEntryLayout> entries) {
+  tRarArchiveLayout layout;
   layout.Entries = std::move(entries);
   std::string error;
   ASSERT_TRUE(WriteRarArchive(path, layout, &error)) << error;
@@ -48,7 +48,7 @@ TEST_F(ArchiveActions, UnpackExtractsIntoItsDirectoryInTheNameCase) {
 
 TEST_F(ArchiveActions, UnpackFailures) {
   MakeArchive(Tmp / "good.rar", {Entry("a.txt", "a")});
-  tRarEntrySpec evil = Entry("..\\..\\evil.txt", "x");
+  tRarEntryLayout evil = Entry("..\\..\\evil.txt", "x");
   MakeArchive(Tmp / "evil.rar", {Entry("ok.txt", "ok"), evil});
   WriteFile(Tmp / "text.rar", "not an archive");
   Read("[A]@P@G\n[AA]U@P@a@1@good.rar@\n[AB]U@P@b@1@evil.rar@e\n[AC]U@P@c@1@text.rar@t\n[AD]U@U@off@1@good.rar@off\n");

@@ -30,9 +30,9 @@ class PatchAction : public tRunFixture {
     WriteFile(Tmp / "pkg.TXT", ".@greet.c\n");
   }
   void Package(const std::vector<std::pair<std::string, std::string>>& updates) {
-    tRarArchiveSpec layout;
+    tRarArchiveLayout layout;
     for (const auto& [name, text] : updates) {
-      tRarEntrySpec e;
+      tRarEntryLayout e;
       e.Name = name;
       e.Data = text;
       layout.Entries.push_back(e);

@@ -180,9 +180,9 @@ std::vector<tExtracted> ExtractLikeInstaller(const std::vector<std::string>& vol
   return out;
 }
 
-std::vector<tExtracted> Expected(const tRarArchiveSpec& layout) {
+std::vector<tExtracted> Expected(const tRarArchiveLayout& layout) {
   std::vector<tExtracted> out;
-  for (const tRarEntrySpec& e : layout.Entries) out.push_back({e.Name, e.Data, e.Directory});
+  for (const tRarEntryLayout& e : layout.Entries) out.push_back({e.Name, e.Data, e.Directory});
   return out;
 }
 
@@ -196,15 +196,15 @@ std::string Pattern(std::size_t size, unsigned seed) {
   return s;
 }
 
-tRarEntrySpec File(std::string name, std::string data) {
-  tRarEntrySpec e;
+tRarEntryLayout File(std::string name, std::string data) {
+  tRarEntryLayout e;
   e.Name = std::move(name);
   e.Data = std::move(data);
   return e;
 }
 
-tRarEntrySpec Dir(std::string name) {
-  tRarEntrySpec e;
+tRarEntryLayout Dir(std::string name) {
+  tRarEntryLayout e;
   e.Name = std::move(name);
   e.Directory = true;
   return e;
@@ -267,7 +267,7 @@ std::vector<std::string> ReadVolumes(const std::string& first) {
 // Byte layout
 
 TEST(RarWriterLayout, SmallArchiveMatchesHandBuiltBytes) {
-  tRarArchiveSpec layout;
+  tRarArchiveLayout layout;
   layout.EndOfArchive = true;
   layout.Entries.push_back(Dir("DOCS"));
   layout.Entries.back().DosTime = 0x5A8C6F00;
@@ -334,7 +334,7 @@ TEST(RarWriterLayout, MainFlags) {
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
-    tRarArchiveSpec layout;
+    tRarArchiveLayout layout;
     layout.Solid = c.Solid;
     layout.VolumeSize = c.VolumeSize;
     layout.MainFlagsExtra = c.Extra;
@@ -359,11 +359,11 @@ TEST(RarWriterLayout, FileHeaderFields) {
   };
   struct tCase {
     const char* What;
-    tRarEntrySpec Entry;
+    tRarEntryLayout Entry;
     tWant Want;
   };
   const std::string longName(300, 'N');
-  auto with = [](tRarEntrySpec e, auto change) {
+  auto with = [](tRarEntryLayout e, auto change) {
     change(e);
     return e;
   };
@@ -397,7 +397,7 @@ TEST(RarWriterLayout, FileHeaderFields) {
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
-    tRarArchiveSpec layout;
+    tRarArchiveLayout layout;
     layout.Entries = {c.Entry};
     const auto volumes = BuildRarArchive(layout);
     ASSERT_EQ(volumes.size(), 1u);
@@ -419,7 +419,7 @@ TEST(RarWriterLayout, FileHeaderFields) {
 }
 
 TEST(RarWriterLayout, PackedSizeOverrideKeepsTheRealDataBytes) {
-  tRarArchiveSpec layout;
+  tRarArchiveLayout layout;
   layout.Entries = {File("P", "abc")};
   layout.Entries[0].PackedSizeOverride = 1000;
   const auto volumes = BuildRarArchive(layout);
@@ -436,7 +436,7 @@ TEST(RarWriterLayout, NamesAreStoredByteForByte) {
                                "\xC3\xA9t\xC3\xA9", std::string(1000, 'L')};
   for (const std::string& name : names) {
     SCOPED_TRACE(name.substr(0, 40));
-    tRarArchiveSpec layout;
+    tRarArchiveLayout layout;
     layout.Entries = {File(name, "x")};
     const auto blocks = FileBlocks(ParseVolume(BuildRarArchive(layout).at(0)));
     ASSERT_EQ(blocks.size(), 1u);
@@ -448,7 +448,7 @@ TEST(RarWriterLayout, NamesAreStoredByteForByte) {
 TEST(RarWriterLayout, RawBlocksAreWrittenVerbatimInPlace) {
   const std::string unknown("\x00\x00\x7A\x00\x00\x07\x00", 7);
   const std::string truncated("\x12\x34\x74", 3);
-  tRarArchiveSpec layout;
+  tRarArchiveLayout layout;
   layout.Entries = {File("A", "aa"), {}, File("B", "b"), {}};
   layout.Entries[1].RawBlock = unknown;
   layout.Entries[3].RawBlock = truncated;
@@ -468,9 +468,9 @@ TEST(RarWriterLayout, RawBlocksAreWrittenVerbatimInPlace) {
 TEST(RarWriterLayout, FieldsTooLargeAreRefused) {
   struct tCase {
     const char* What;
-    tRarEntrySpec Entry;
+    tRarEntryLayout Entry;
   };
-  tRarEntrySpec huge = File("HUGE", "");
+  tRarEntryLayout huge = File("HUGE", "");
   huge.OpenSource = []() -> tRarReader { throw std::logic_error("must not be opened"); };
   huge.SourceSize = uint64_t(1) << 32;
   const tCase cases[] = {
@@ -479,11 +479,11 @@ TEST(RarWriterLayout, FieldsTooLargeAreRefused) {
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
-    tRarArchiveSpec layout;
+    tRarArchiveLayout layout;
     layout.Entries = {c.Entry};
     EXPECT_THROW(BuildRarArchive(layout), std::invalid_argument);
   }
-  tRarArchiveSpec longest;
+  tRarArchiveLayout longest;
   longest.Entries = {File(std::string(65535 - 32, 'n'), "")};
   EXPECT_EQ(BuildRarArchive(longest).at(0).size(), 20u + 65535);
 }
@@ -492,7 +492,7 @@ TEST(RarWriterLayout, FieldsTooLargeAreRefused) {
 // Volumes
 
 TEST(RarWriterVolumes, OneFileOverThreeVolumes) {
-  tRarArchiveSpec layout;
+  tRarArchiveLayout layout;
   layout.VolumeSize = 400;  // 380 bytes of room after marker and main header
   layout.Entries = {File("F.BIN", Pattern(1000, 7))};
   const auto volumes = BuildRarArchive(layout);
@@ -519,7 +519,7 @@ TEST(RarWriterVolumes, OneFileOverThreeVolumes) {
 // A following volume is reached only through a continued entry, so a header that would
 // open a volume moves there together with the last byte of the entry before it.
 TEST(RarWriterVolumes, HeaderThatDoesNotFitTakesTheLastDataByteAlong) {
-  tRarArchiveSpec layout;
+  tRarArchiveLayout layout;
   // Room 380: file header 33 + 300 data leaves 47; the 45-byte header of "DIRECTORY\SUB" and
   // the 33-byte header of "E" cannot both stay.
   layout.VolumeSize = 400;
@@ -543,7 +543,7 @@ TEST(RarWriterVolumes, HeaderThatDoesNotFitTakesTheLastDataByteAlong) {
 // with no volume above the size; from a modest size on, always the latter. Catches off-by-one
 // room accounting wherever it falls.
 TEST(RarWriterVolumes, AnyVolumeSizeExtractsWholeOrIsRefused) {
-  tRarArchiveSpec base;
+  tRarArchiveLayout base;
   base.Entries = {Dir("D"),
                   File("D\\EMPTY", ""),
                   File("D\\ONE", "1"),
@@ -559,7 +559,7 @@ TEST(RarWriterVolumes, AnyVolumeSizeExtractsWholeOrIsRefused) {
   for (bool endBlock : {false, true}) {
     for (uint64_t size = 40; size <= 3400; size += size < 600 ? 1 : 37) {
       SCOPED_TRACE("volume size " + std::to_string(size) + (endBlock ? " with end blocks" : ""));
-      tRarArchiveSpec layout = base;
+      tRarArchiveLayout layout = base;
       layout.VolumeSize = size;
       layout.EndOfArchive = endBlock;
       std::vector<std::string> volumes;
@@ -587,7 +587,7 @@ TEST(RarWriterVolumes, TooSmallVolumesAreRefused) {
   struct tCase {
     const char* What;
     uint64_t VolumeSize;
-    std::vector<tRarEntrySpec> Entries;
+    std::vector<tRarEntryLayout> Entries;
     const char* Message;
   };
   const tCase cases[] = {
@@ -600,7 +600,7 @@ TEST(RarWriterVolumes, TooSmallVolumesAreRefused) {
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
-    tRarArchiveSpec layout;
+    tRarArchiveLayout layout;
     layout.VolumeSize = c.VolumeSize;
     layout.Entries = c.Entries;
     try {
@@ -632,9 +632,9 @@ TEST(RarWriterVolumes, VolumeNames) {
 // ---------------------------------------------------------------------------------------------
 // Sources and files on disk
 
-tRarEntrySpec Sourced(std::string name, std::string content, uint64_t announced,
+tRarEntryLayout Sourced(std::string name, std::string content, uint64_t announced,
                       std::shared_ptr<int> open = nullptr, std::shared_ptr<int> peak = nullptr) {
-  tRarEntrySpec e;
+  tRarEntryLayout e;
   e.Name = std::move(name);
   e.SourceSize = announced;
   e.OpenSource = [content = std::move(content), open, peak]() -> tRarReader {
@@ -657,7 +657,7 @@ tRarEntrySpec Sourced(std::string name, std::string content, uint64_t announced,
 
 TEST(RarWriterSources, StreamedContentGivesTheSameBytesAsInMemoryContent) {
   auto open = std::make_shared<int>(0), peak = std::make_shared<int>(0);
-  tRarArchiveSpec inMemory, streamed;
+  tRarArchiveLayout inMemory, streamed;
   inMemory.VolumeSize = streamed.VolumeSize = 2000;
   for (int i = 0; i < 5; ++i) {
     const std::string name = "F" + std::to_string(i), data = Pattern(std::size_t(900 * i), unsigned(i));
@@ -686,7 +686,7 @@ TEST(RarWriterSources, SourceThatDisagreesWithItsSizeIsAnError) {
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
-    tRarArchiveSpec layout;
+    tRarArchiveLayout layout;
     layout.VolumeSize = c.VolumeSize;
     layout.Entries = {Sourced("S", c.Content, c.Announced)};
     try {
@@ -700,7 +700,7 @@ TEST(RarWriterSources, SourceThatDisagreesWithItsSizeIsAnError) {
 
 TEST(RarWriterFiles, WritesTheSameVolumesAsInMemory) {
   tTempDir dir;
-  tRarArchiveSpec layout;
+  tRarArchiveLayout layout;
   layout.VolumeSize = 1000;
   layout.Solid = true;
   // The big entry spans three volumes, so its CRC is patched into files already closed.
@@ -716,13 +716,13 @@ TEST(RarWriterFiles, WritesTheSameVolumesAsInMemory) {
 TEST(RarWriterFiles, FailureLeavesNothingNewBehind) {
   struct tCase {
     const char* What;
-    std::function<tRarArchiveSpec()> Layout;
+    std::function<tRarArchiveLayout()> Layout;
     const char* Message;
   };
   const tCase cases[] = {
       {"source fails in the second volume",
        [] {
-         tRarArchiveSpec s;
+         tRarArchiveLayout s;
          s.VolumeSize = 300;
          s.Entries = {File("A", Pattern(400, 1)), Sourced("B", "short", 50)};
          return s;
@@ -730,7 +730,7 @@ TEST(RarWriterFiles, FailureLeavesNothingNewBehind) {
        "ended after 5 of 50"},
       {"source cannot be opened",
        [] {
-         tRarArchiveSpec s;
+         tRarArchiveLayout s;
          s.Entries = {File("A", "a"), File("B", "")};
          s.Entries[1].SourceSize = 1;
          s.Entries[1].OpenSource = []() -> tRarReader { throw std::runtime_error("B: gone"); };
@@ -738,7 +738,7 @@ TEST(RarWriterFiles, FailureLeavesNothingNewBehind) {
        },
        "B: gone"},
       {"volume too small", [] {
-         tRarArchiveSpec s;
+         tRarArchiveLayout s;
          s.VolumeSize = 30;
          s.Entries = {File("A", Pattern(400, 1))};
          return s;
@@ -840,7 +840,7 @@ std::ostream& operator<<(std::ostream& os, const tCollected& c) {
   return os << c.Name << (c.Directory ? " dir " : " file ") << c.Attributes;
 }
 
-std::vector<tCollected> Summary(const std::vector<tRarEntrySpec>& entries) {
+std::vector<tCollected> Summary(const std::vector<tRarEntryLayout>& entries) {
   std::vector<tCollected> out;
   for (const auto& e : entries) out.push_back({e.Name, e.Directory, e.Attributes.value_or(0)});
   return out;
@@ -872,7 +872,7 @@ TEST(RarWriterCollect, WalksSortsAndNamesLikeAnMsDosHost) {
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
-    std::vector<tRarEntrySpec> entries;
+    std::vector<tRarEntryLayout> entries;
     std::string error;
     ASSERT_TRUE(CollectRarEntries(src, c.Paths, {}, &entries, &error)) << error;
     EXPECT_EQ(Summary(entries), c.Want);
@@ -881,13 +881,13 @@ TEST(RarWriterCollect, WalksSortsAndNamesLikeAnMsDosHost) {
 
 TEST(RarWriterCollect, EntriesCarryTimeSizeAndContent) {
   tTree tree;
-  std::vector<tRarEntrySpec> entries;
+  std::vector<tRarEntryLayout> entries;
   std::string error;
   ASSERT_TRUE(CollectRarEntries(tree.Dir / "src", {"a.txt", "docs"}, {}, &entries, &error)) << error;
   ASSERT_EQ(entries.size(), 5u);
   EXPECT_EQ(entries[0].DosTime, ToDosTime(1000000000));
   EXPECT_EQ(entries[0].HostOs, 0);
-  tRarArchiveSpec layout;
+  tRarArchiveLayout layout;
   layout.Entries = entries;
   const auto got = ExtractLikeInstaller(BuildRarArchive(layout));
   const std::vector<tExtracted> want = {{"a.txt", "a", false},
@@ -900,7 +900,7 @@ TEST(RarWriterCollect, EntriesCarryTimeSizeAndContent) {
 
 TEST(RarWriterCollect, ExcludedFilesAreLeftOut) {
   tTree tree;
-  std::vector<tRarEntrySpec> entries;
+  std::vector<tRarEntryLayout> entries;
   std::string error;
   // Named through another spelling of the same file.
   ASSERT_TRUE(CollectRarEntries(tree.Dir / "src", {"."}, {tree.Dir / "src/docs/../a.txt"},
@@ -933,7 +933,7 @@ TEST(RarWriterCollect, BadPathsAreReported) {
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
-    std::vector<tRarEntrySpec> entries;
+    std::vector<tRarEntryLayout> entries;
     std::string error;
     EXPECT_FALSE(CollectRarEntries(c.Base, c.Paths, {}, &entries, &error));
     EXPECT_NE(error.find(c.Message), std::string::npos) << error;

@@ -30,7 +30,7 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tRarArchiveSpec layout;
+  tRarArchiveLayout layout;
   std::string baseDir;
   std::vector<std::string> args(argv + 1, argv + argc);
   std::size_t i = 0;
