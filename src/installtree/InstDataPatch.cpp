@@ -51,7 +51,8 @@ void tInstDataPatch::Install() {
     AddFileListLine("[Pat " + Archive + "]");
     Log("UnRARing '" + Archive + "'...");
     if (!FileExists(Archive)) throw eChildError("'" + Archive + "' not found.");
-    if (!ExtractArchive(Archive, ActionDir())) throw eChildError("Error unRARing '" + Archive + "'.");
+    std::string failure;
+    if (!ExtractArchive(Archive, ActionDir(), failure)) throw eChildError("Error unRARing '" + Archive + "'.", failure);
     Log("~ OK");
     std::string savedDir = Platform().CurrentDir();
     if (!Platform().ChangeDir(workDir))

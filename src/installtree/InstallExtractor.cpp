@@ -18,8 +18,10 @@ std::string tInstallExtractor::MapOutputName(const std::string& path) { return A
 
 void tInstallExtractor::DirCreated(const std::string& path) { AddFileListLine(" Dir " + path); }
 
-bool ExtractArchive(const std::string& archive, const std::string& destination) {
+bool ExtractArchive(const std::string& archive, const std::string& destination, std::string& failure) {
   tInstallExtractor extractor(archive);
   // A damaged, encrypted or hostile entry fails the archive, although the walk goes on.
-  return extractor.Extract(IncludeTrailingSeparator(destination), true) == eOK && extractor.EntriesInError() == 0;
+  bool whole = extractor.Extract(IncludeTrailingSeparator(destination), true) == eOK && extractor.EntriesInError() == 0;
+  failure = whole ? std::string() : extractor.FirstFailure().Text();
+  return whole;
 }

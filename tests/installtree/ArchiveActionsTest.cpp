@@ -55,8 +55,9 @@ TEST_F(ArchiveActions, UnpackFailures) {
   fs::remove(Tmp / "good.rar");  // gone after install.dat was read
   EXPECT_EQ(RunInstall(), "");
   EXPECT_EQ(Shown(), Join(Join(Header(), {"UnRARing 'good.rar'...", "'good.rar' not found.", "UnRARing 'evil.rar'...",
-                                          "Error unRARing 'evil.rar'.", "UnRARing 'text.rar'...",
-                                          "Error unRARing 'text.rar'."}),
+                                          "Error unRARing 'evil.rar'.", "'../../EVIL.TXT': name leaves the destination",
+                                          "UnRARing 'text.rar'...", "Error unRARing 'text.rar'.",
+                                          "'text.rar': not a RAR archive"}),
                           Summary()));
   EXPECT_EQ(ReadFile(Target + "/e/ok.txt"), "ok");
   EXPECT_FALSE(fs::exists(Tmp.Path / "evil.txt"));

@@ -823,6 +823,10 @@ struct tTree {
     WriteFile(Dir / "src/a-b.txt", "ab");
     WriteFile(Dir / "src/locked.txt", "locked");
     std::filesystem::create_directories(Dir / "src/empty");
+    for (const char* dir : {"src/docs", "src/docs/sub", "src/empty"}) ::chmod((Dir / dir).c_str(), 0755);
+    for (const char* file : {"src/docs/readme.txt", "src/docs/sub/deep.bin", "src/a.txt"})
+      ::chmod((Dir / file).c_str(), 0644);
+    ::chmod((Dir / "src/a-b.txt").c_str(), 04755);
     ::chmod((Dir / "src/locked.txt").c_str(), 0444);
     const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};  // 2001-09-09
     ::utimensat(AT_FDCWD, (Dir / "src/a.txt").c_str(), times, 0);
@@ -846,7 +850,7 @@ std::vector<tCollected> Summary(const std::vector<tRarEntryLayout>& entries) {
   return out;
 }
 
-TEST(RarWriterCollect, WalksSortsAndNamesLikeAnMsDosHost) {
+TEST(RarWriterCollect, WalksSortsAndRecordsUnixModes) {
   tTree tree;
   const std::string src = tree.Dir / "src";
   struct tCase {
@@ -855,10 +859,10 @@ TEST(RarWriterCollect, WalksSortsAndNamesLikeAnMsDosHost) {
     std::vector<tCollected> Want;
   };
   const std::vector<tCollected> everything = {
-      {"a-b.txt", false, 0x20},          {"a.txt", false, 0x20},
-      {"docs", true, 0x10},              {"docs\\readme.txt", false, 0x20},
-      {"docs\\sub", true, 0x10},         {"docs\\sub\\deep.bin", false, 0x20},
-      {"empty", true, 0x10},             {"locked.txt", false, 0x01},
+      {"a-b.txt", false, 0104755},         {"a.txt", false, 0100644},
+      {"docs", true, 040755},              {"docs\\readme.txt", false, 0100644},
+      {"docs\\sub", true, 040755},         {"docs\\sub\\deep.bin", false, 0100644},
+      {"empty", true, 040755},             {"locked.txt", false, 0100444},
   };
   const tCase cases[] = {
       {"the base itself", {"."}, everything},
@@ -866,9 +870,9 @@ TEST(RarWriterCollect, WalksSortsAndNamesLikeAnMsDosHost) {
        {"locked.txt", "empty", "docs/readme.txt", "a.txt", "docs", "a-b.txt", "./a.txt"},
        everything},
       {"absolute path inside the base", {src + "/docs/sub"},
-       {{"docs\\sub", true, 0x10}, {"docs\\sub\\deep.bin", false, 0x20}}},
+       {{"docs\\sub", true, 040755}, {"docs\\sub\\deep.bin", false, 0100644}}},
       {"a file below a directory not named", {"docs/sub/deep.bin"},
-       {{"docs\\sub\\deep.bin", false, 0x20}}},
+       {{"docs\\sub\\deep.bin", false, 0100644}}},
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -886,7 +890,7 @@ TEST(RarWriterCollect, EntriesCarryTimeSizeAndContent) {
   ASSERT_TRUE(CollectRarEntries(tree.Dir / "src", {"a.txt", "docs"}, {}, &entries, &error)) << error;
   ASSERT_EQ(entries.size(), 5u);
   EXPECT_EQ(entries[0].DosTime, ToDosTime(1000000000));
-  EXPECT_EQ(entries[0].HostOs, 0);
+  EXPECT_EQ(entries[0].HostOs, rar::kHostUnix);
   tRarArchiveLayout layout;
   layout.Entries = entries;
   const auto got = ExtractLikeInstaller(BuildRarArchive(layout));

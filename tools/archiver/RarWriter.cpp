@@ -520,13 +520,14 @@ tRarEntryLayout EntryFor(const tFound& f) {
     e.Name += (e.Name.empty() ? "" : "\\") + part;
   }
   e.DosTime = ToDosTime(f.Stat.st_mtime);
-  e.HostOs = 0;
+  // Packed on a Unix host: the attributes are the whole mode, so permissions such as the
+  // executable bits come out again.
+  e.HostOs = rar::kHostUnix;
+  e.Attributes = uint32_t(f.Stat.st_mode);
   if (S_ISDIR(f.Stat.st_mode)) {
     e.Directory = true;
-    e.Attributes = rar::kAttrDirectory;
     return e;
   }
-  e.Attributes = (f.Stat.st_mode & S_IWUSR) ? rar::kAttrArchive : rar::kAttrReadOnly;
   e.SourceSize = uint64_t(f.Stat.st_size);
   e.OpenSource = [path = f.Path]() -> tRarReader {
     std::FILE* raw = std::fopen(path.c_str(), "rb");

@@ -88,9 +88,9 @@ uint32_t ToDosTime(std::time_t t);
 // "123", "64k", "2m" (binary multiples, either case) -> bytes; nullopt when malformed or 0.
 std::optional<uint64_t> ParseRarVolumeSize(const std::string& text);
 
-// Entries for files and directories on disk, as an MS-DOS host stores them: each path is taken
-// relative to baseDir, directories are walked recursively, and every entry's name is its path
-// relative to baseDir with backslash separators. Directories come before their contents and
+// Entries for files and directories on disk, as a Unix host stores them (the attributes are
+// the file mode): each path is taken relative to baseDir, directories are walked recursively,
+// and every entry's name is its path relative to baseDir with backslash separators. Directories come before their contents and
 // the whole list is sorted by path components, duplicates dropped. Symbolic links are
 // followed. File contents are read only when the archive is written. False with *error set
 // when a path is missing, outside baseDir, not a regular file or directory, or unreadable.
