@@ -38,7 +38,7 @@ bool tArchiveReader::Open(const std::string& path) {
     return false;
   }
   Size_ = uint64_t(st.st_size);
-  if (!Buf_) Buf_ = std::make_unique<uint8_t[]>(kBufferSize);
+  if (!Buf_) Buf_ = std::make_unique_for_overwrite<uint8_t[]>(kBufferSize);
   Fd_ = std::move(file);
   return true;
 }

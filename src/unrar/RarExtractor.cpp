@@ -87,7 +87,7 @@ tRarExtractor::tRarExtractor(const std::string& arcName, std::unique_ptr<tRarNot
     : ArcName_(ForceExtension(arcName, "rar")),
       Notifier_(notifier ? std::move(notifier) : std::make_unique<tRarNotifier>(100)),
       Decoder_(std::make_unique<tRar15Decoder>()),
-      HeaderBuffer_(std::make_unique<uint8_t[]>(kMaxHeader)) {}
+      HeaderBuffer_(std::make_unique_for_overwrite<uint8_t[]>(kMaxHeader)) {}
 
 tRarExtractor::~tRarExtractor() = default;
 
@@ -339,8 +339,13 @@ void tRarExtractor::ExtractEntry(const std::string& destDir, bool withPaths) {
         SeekTo(NextBlockPos_);
         break;
       case plWrite:
-        if (!OpenOutput()) break;
-        Finish(CopyOrDecode());
+        if (OpenOutput()) {
+          Finish(CopyOrDecode());
+          break;
+        }
+        SkipWrite_ = true;
+        if (Solid_ && Error_ == eOK) Transfer();  // later entries of a solid archive depend on it
+        SeekTo(NextBlockPos_);
         break;
       case plTest:
         SkipWrite_ = true;  // later entries of a solid archive depend on this one
@@ -414,10 +419,14 @@ bool tRarExtractor::OpenOutput() {
 }
 
 bool tRarExtractor::CopyOrDecode() {
-  const rar::tBlock& h = Header_;
   ++Processed_;
   ShowFile(OutName_);
   if (!SkipWrite_) ++Written_;
+  return Transfer();
+}
+
+bool tRarExtractor::Transfer() {
+  const rar::tBlock& h = Header_;
   RunningCrc_ = 0xFFFFFFFFu;
   PackedLeft_ = h.DataSize;
   BytesDue_ = h.UnpackedSize;
@@ -427,7 +436,7 @@ bool tRarExtractor::CopyOrDecode() {
     if (Solid_) SolidStarted_ = true;
     return ok;
   }
-  if (!CopyBuffer_) CopyBuffer_ = std::make_unique<uint8_t[]>(kCopyPiece);
+  if (!CopyBuffer_) CopyBuffer_ = std::make_unique_for_overwrite<uint8_t[]>(kCopyPiece);
   for (;;) {
     int32_t n = ReadPacked(CopyBuffer_.get(), kCopyPiece);
     if (n == 0) return true;

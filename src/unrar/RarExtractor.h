@@ -109,7 +109,10 @@ class tRarExtractor : public tRar15Io {
   tPlan Decide(const std::string& destDir, bool withPaths);
   void MakeDirectoryEntry();
   bool OpenOutput();
+  // Counts and shows the entry, then moves its data. False when the data could not be read,
+  // decoded or written.
   bool CopyOrDecode();
+  bool Transfer();
   void Finish(bool dataOk);
 
   // Splits OutName_ into the destination, held in Tree_, and RelName_ below it. False when

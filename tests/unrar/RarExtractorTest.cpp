@@ -5,11 +5,15 @@
 #include <cstdlib>
 #include <map>
 
-#include "RarWriter.h"
 #include "testutil/TestUtil.h"
-#include "unrar/Crc32.h"
+#include "unrar/ExtractTestSupport.h"
 #include "unrar/Rar15TestSupport.h"
 
+using extracttest::Dir;
+using extracttest::File;
+using extracttest::Make;
+using extracttest::Sealed;
+using extracttest::Tree;
 using testutil::ReadFile;
 using testutil::tTempDir;
 using testutil::WriteFile;
@@ -38,52 +42,6 @@ class tRecordingExtractor : public tRarExtractor {
   std::vector<std::string> Events;
   std::vector<int> Progress;
 };
-
-tRarEntryLayout File(const std::string& name, const std::string& data) {
-  tRarEntryLayout e;
-  e.Name = name;
-  e.Data = data;
-  e.DosTime = (uint32_t(2001 - 1980) << 25) | (2u << 21) | (3u << 16) | (4u << 11) | (5u << 5) | 6u;
-  return e;
-}
-
-tRarEntryLayout Dir(const std::string& name) {
-  tRarEntryLayout e;
-  e.Name = name;
-  e.Directory = true;
-  return e;
-}
-
-std::string Make(const tTempDir& tmp, const std::string& name, const tRarArchiveLayout& layout) {
-  std::string error;
-  EXPECT_TRUE(WriteRarArchive(tmp / name, layout, &error)) << error;
-  return tmp / name;
-}
-
-std::string Make(const tTempDir& tmp, const std::string& name, std::vector<tRarEntryLayout> entries) {
-  tRarArchiveLayout layout;
-  layout.Entries = std::move(entries);
-  return Make(tmp, name, layout);
-}
-
-// A crafted block with its header check filled in (the header is all but `dataBytes` at the end).
-std::string Sealed(std::string block, std::size_t dataBytes = 3) {
-  uint16_t check = rar::HeaderCheck(block.data(), block.size() - dataBytes);
-  block[0] = char(check & 0xFF);
-  block[1] = char(check >> 8);
-  return block;
-}
-
-// Every file below dir, relative, with its content.
-std::map<std::string, std::string> Tree(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  if (!fs::exists(dir)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    std::string rel = fs::relative(e.path(), dir).string();
-    files[rel + (e.is_directory() ? "/" : "")] = e.is_directory() ? "" : ReadFile(e.path().string());
-  }
-  return files;
-}
 
 }  // namespace
 
@@ -275,7 +233,7 @@ TEST(RarExtractor, DamagedHeadersEndCleanly) {
 TEST(RarExtractor, UnknownBlocksAreSkipped) {
   tTempDir tmp;
   tRarEntryLayout other;
-  other.RawBlock = Sealed(std::string("\x00\x00\x7A\x00\x80\x0B\x00\x03\x00\x00\x00xyz", 14));  // 3 data bytes
+  other.RawBlock = Sealed(std::string("\x00\x00\x7A\x00\x80\x0B\x00\x03\x00\x00\x00xyz", 14), 3);  // 3 data bytes
   tRarArchiveLayout layout;
   layout.Entries = {other, File("after.txt", "a")};
   layout.EndOfArchive = true;
