@@ -9,6 +9,7 @@
 #include "installtree/InstDataRoot.h"
 #include "installtree/InstallExtractor.h"
 #include "platform/Platform.h"
+#include "platform/SafeFiles.h"
 #include "strutil/StrUtil.h"
 
 namespace {
@@ -107,7 +108,8 @@ void tInstDataPatch::RecordOutcome(bool succeeded, const std::string& workDir) {
     CurrentRoot()->FailedPackages.push_back(Title);
     return;
   }
+  // Below the extraction directory only, and never through a link planted on the way.
+  tSafeTree work(workDir);
   for (const auto& update : UpdateFiles)
-    if (!Platform().RemoveFile(ApplyNameCase(IncludeTrailingSeparator(workDir) + update)))
-      Log("Could not delete file " + update);
+    if (work.RemoveFile(ApplyNameCase(update)) != 0) Log("Could not delete file " + update);
 }

@@ -125,7 +125,7 @@ std::string tRarExtractor::NextVolumeName(const std::string& arcName) {
 
 void tRarExtractor::Remember(const std::string& reason) {
   if (!Failure_.Reason.empty()) return;
-  Failure_.Entry = InEntry_ ? Header_.Name : ArcName_;
+  Failure_.Entry = !InEntry_ ? ArcName_ : OutName_.empty() ? Header_.Name : OutName_;
   Failure_.Reason = reason;
 }
 

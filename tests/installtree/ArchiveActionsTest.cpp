@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <map>
 
 #include "RarWriter.h"
 #include "installtree/RunTestSupport.h"
+#include "unrar/ExtractTestSupport.h"
 
 using testutil::ReadFile;
 using testutil::WriteFile;
@@ -55,7 +60,7 @@ TEST_F(ArchiveActions, UnpackFailures) {
   fs::remove(Tmp / "good.rar");  // gone after install.dat was read
   EXPECT_EQ(RunInstall(), "");
   EXPECT_EQ(Shown(), Join(Join(Header(), {"UnRARing 'good.rar'...", "'good.rar' not found.", "UnRARing 'evil.rar'...",
-                                          "Error unRARing 'evil.rar'.", "'../../EVIL.TXT': name leaves the destination",
+                                          "Error unRARing 'evil.rar'.", "'" + Target + "/e/../../evil.txt': name leaves the destination",
                                           "UnRARing 'text.rar'...", "Error unRARing 'text.rar'.",
                                           "'text.rar': not a RAR archive"}),
                           Summary()));
@@ -73,4 +78,64 @@ TEST_F(ArchiveActions, LinuxKeepsTheTypedInstallationDirectory) {
   Root->NameCase = 1;
   EXPECT_EQ(RunInstall(), "");
   EXPECT_EQ(ReadFile(Target + "/BIN/TOOL"), "t");
+}
+
+TEST_F(ArchiveActions, APlantedLinkFailsTheArchiveAndNothingOutsideChanges) {
+  MakeArchive(Tmp / "rtl.rar", {Entry("Lib\\Core.a", "core"), Entry("README", "r")});
+  WriteFile(Tmp / "outside/keep.txt", "keep");
+  fs::create_symlink(Tmp.Path / "outside", Target + "/lib");
+  Read("[A]@P@G\n[AA]U@P@Runtime@10@rtl.rar@\n");
+  EXPECT_EQ(RunInstall(), "");
+  EXPECT_EQ(extracttest::Tree(Tmp.Path / "outside"), (std::map<std::string, std::string>{{"keep.txt", "keep"}}));
+  EXPECT_EQ(Shown(), Join(Join(Header(), {"UnRARing 'rtl.rar'...", "Error unRARing 'rtl.rar'.",
+                                          "'" + Target + "/lib/core.a': a symbolic link stands in the path"}),
+                          Summary()));
+  EXPECT_EQ(FileList(), ListFile({"[RAR rtl.rar]", " Unp " + Target + "/readme"})) << "only what was installed";
+}
+
+TEST_F(ArchiveActions, ControlCharactersInNamesNeverReachTheListOrTheLog) {
+  MakeArchive(Tmp / "x.rar", {Entry("ok.txt", "ok"), Entry("bad\x1b[2J\r\n Unp /etc/passwd", "x")});
+  Read("[A]@P@G\n[AA]U@P@X@1@x.rar@\n");
+  EXPECT_EQ(RunInstall(), "");
+  auto raw = [](const std::string& line) {
+    return std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  };
+  for (const auto& line : FileList()) EXPECT_FALSE(raw(line)) << line;
+  for (const auto& line : Shown()) EXPECT_FALSE(raw(line)) << line;
+  EXPECT_NE(std::find(Shown().begin(), Shown().end(),
+                      "'" + Target + "/bad\\x1B[2j\\x0D\\x0A unp /etc/passwd': control character in the name"),
+            Shown().end());
+}
+
+TEST_F(ArchiveActions, AReinstallKilledMidArchiveLeavesEachFileOldOrNew) {
+  MakeArchive(Tmp / "rtl.rar", {Entry("a.txt", "new a"), Entry("b.txt", "new b"), Entry("c.txt", "new c")});
+  Read("[A]@P@G\n[AA]U@P@Runtime@10@rtl.rar@\n");
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(Target + "/" + name, std::string("old ") + name);
+  // Killed as the second file starts.
+  class tKiller : public tNotify {
+   public:
+    void Notify(const tNotice& n) override {
+      if (n.Command == cmFileName && ++Files == 2) ::raise(SIGKILL);
+    }
+    int Files = 0;
+  };
+  std::string ended = extracttest::InChild([&] {
+    tKiller killer;
+    SetNotify(&killer);
+    RunInstall();
+    return std::string("not killed");
+  });
+  EXPECT_EQ(ended, "[killed by signal 9]");
+  EXPECT_EQ(ReadFile(Target + "/a.txt"), "new a");
+  EXPECT_EQ(ReadFile(Target + "/b.txt"), "old b.txt");
+  EXPECT_EQ(ReadFile(Target + "/c.txt"), "old c.txt");
+
+  EXPECT_EQ(RunInstall(), "");
+  EXPECT_EQ(extracttest::Tree(Target), (std::map<std::string, std::string>{
+                                           {"a.txt", "new a"},
+                                           {"b.txt", "new b"},
+                                           {"c.txt", "new c"},
+                                           {"FileList.txt", ReadFile(Target + "/FileList.txt")},
+                                           {"qxinst.log", ReadFile(Target + "/qxinst.log")}}))
+      << "the partial file of the killed run is gone";
 }

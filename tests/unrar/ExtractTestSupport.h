@@ -3,7 +3,10 @@
 // a picture of a directory tree to compare.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -73,6 +76,29 @@ inline std::map<std::string, std::string> Tree(const fs::path& dir) {
       files[rel] = testutil::ReadFile(e.path().string());
   }
   return files;
+}
+
+// Runs `body` in a child process and hands back what it returned, or, for a child that did
+// not end normally, what it had returned so far ("" here) and a note on how it ended.
+inline std::string InChild(const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string text = body();
+    if (::write(fds[1], text.data(), text.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) out += "[killed by signal " + std::to_string(WTERMSIG(status)) + "]";
+  return out;
 }
 
 }  // namespace extracttest

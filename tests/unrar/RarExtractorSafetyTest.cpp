@@ -26,6 +26,7 @@
 
 using extracttest::Dir;
 using extracttest::File;
+using extracttest::InChild;
 using extracttest::Make;
 using extracttest::Tree;
 using testutil::ReadFile;
@@ -66,29 +67,6 @@ struct tUmask {
   ~tUmask() { ::umask(Old); }
   mode_t Old;
 };
-
-// Runs `body` in a child process and hands back what it wrote to its pipe, or a note on how
-// it ended when it did not end normally.
-std::string InChild(const std::function<std::string()>& body) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "no pipe";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    std::string text = body();
-    if (::write(fds[1], text.data(), text.size()) < 0) _exit(2);
-    _exit(0);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status)) out += "[killed by signal " + std::to_string(WTERMSIG(status)) + "]";
-  return out;
-}
 
 // A scratch directory in memory (/dev/shm) when there is one, else in the temporary directory.
 struct tScratchDir {
@@ -194,7 +172,7 @@ TEST(RarExtractorSafety, AnEntryInErrorLeavesTheOldFileAndNoPartialFile) {
   tRarExtractor x(arc);
   EXPECT_EQ(x.Extract(tmp / "dest/", true), eOK);
   EXPECT_EQ(x.EntriesInError(), 1);
-  EXPECT_EQ(x.FirstFailure().Text(), "'DATA.BIN': CRC mismatch: the data is damaged");
+  EXPECT_EQ(x.FirstFailure().Text(), "'" + (tmp / "dest/DATA.BIN") + "': CRC mismatch: the data is damaged");
   EXPECT_EQ(ReadFile(tmp / "dest/DATA.BIN"), "the old version");
   EXPECT_EQ(ModeOf(tmp / "dest/DATA.BIN"), 0640u);
   EXPECT_EQ(Partials(tmp.Path / "dest"), std::vector<std::string>{});
@@ -263,7 +241,7 @@ TEST(RarExtractorSafety, AFullFileSystemKeepsThePreviousVersion) {
            (fs::exists(tmp.Path / "fs/dest/AFTER.TXT") ? "went on" : "stopped");
   });
   std::string reason = got.rfind("tmpfs", 0) == 0 ? "No space left on device" : "File too large";
-  EXPECT_EQ(got.substr(got.find('|')), "|2|'BIG.BIN': " + reason + "|old kept|0 partial|stopped");
+  EXPECT_EQ(got.substr(got.find('|')), "|2|'" + (tmp / "fs/dest/BIG.BIN") + "': " + reason + "|old kept|0 partial|stopped");
 }
 
 // ------------------------------------------------------------------------------ modes
@@ -332,7 +310,7 @@ TEST(RarExtractorSafety, NamesWithControlCharactersOrTooLongAreRefused) {
     EXPECT_EQ(x.Extract(tmp / "dest/", true), eOK);
     EXPECT_EQ(x.EntriesInError(), 1);
     EXPECT_EQ(x.FirstFailure().Reason, c.Reason);
-    EXPECT_EQ(x.FirstFailure().Text(), "'" + c.Shown + "': " + c.Reason);
+    EXPECT_EQ(x.FirstFailure().Text(), "'" + tmp.Path.string() + "/dest/" + c.Shown + "': " + c.Reason);
     EXPECT_EQ(Tree(tmp.Path / "dest"), (std::map<std::string, std::string>{{"OK.TXT", "ok"}}));
   }
   // Long names are used whole: two that differ only after byte 255 are not merged.
