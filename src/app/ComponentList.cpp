@@ -1,6 +1,7 @@
 #include "app/ComponentList.h"
 
 #include "app/Commands.h"
+#include "app/ComponentListText.h"
 
 tComponentList::tComponentList(ui::tCmdDialog* owner, int x, int y, int width, int height)
     : tLazyList(owner, x, y, width, height), Owner(owner) {
@@ -21,15 +22,15 @@ tInstData* tComponentList::FocusedChild() const {
 
 std::string tComponentList::RowText(int row) {
   if (!Node_ || row < 0 || row >= Count()) return {};
-  return ::RowText(*Node_->GetChild(row));
+  return ComponentRowText(*Node_->GetChild(row));
 }
 
 void tComponentList::Refresh() {
   if (!Node_) return;
   tInstData* child = FocusedChild();
-  Owner->Broadcast(tNotice{cmDetailsText, 0, child ? DetailsText(*child) : std::string()});
+  Owner->Broadcast(tNotice{cmDetailsText, 0, child ? ComponentDetailsText(*child) : std::string()});
   Owner->Commands.Enable(cmDetails, child && child->CountChildren(kVisible) > 0);
-  Owner->Broadcast(tNotice{cmSizeText, 0, SizeText(*Node_)});
+  Owner->Broadcast(tNotice{cmSizeText, 0, ComponentSizeText(*Node_)});
 }
 
 void tComponentList::RowClicked(int column, bool doubleClick) {

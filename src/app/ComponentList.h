@@ -6,7 +6,7 @@
 #include "app/fc/Broadcast.h"
 #include "app/fc/CmdDialog.h"
 #include "app/fc/LazyList.h"
-#include "installtree/InstData.h"
+#include "installtree/InstDataParent.h"
 
 class tComponentList : public ui::tLazyList, public ui::tReceiver {
  public:

@@ -261,13 +261,23 @@ void tInstallApp::Install() {
     ui::DeferRedraws(false);
     Notifier.Flush();
   }
+  const tRunState& run = Root->Run;
+  RunStatus = run.ExitStatus();
+  // A stop signal cancelled the run, which has written its record: the program ends.
+  if (run.Signal != 0) {
+    getFApplication()->quit();
+    return;
+  }
   if (LogWin) {
     LogWin->activateDialog();
     LogWin->Viewer()->setFocus();
     LogWin->redraw();
   }
   redraw();
-  if (!error.empty()) ShowError(error);
+  if (!error.empty())
+    ShowError(error);
+  else if (!run.Cancelled && run.FailedActions() > 0)
+    ShowError(run.FailureText());
 }
 
 bool tInstallApp::RunWizard() {

@@ -32,6 +32,10 @@ class tInstallApp : public finalcut::FWidget {
   void ShowError(const std::string& text);
   // Brings the terminal up to date now, also in the middle of a run.
   void RepaintNow();
+  // The program's exit status: 1 after an error box that ended the program, else that of
+  // the last installation (0 none or no failure, 3 failures or cancelled, 128 + N after
+  // signal N).
+  int ExitStatus() const { return StartError.empty() ? RunStatus : 1; }
 
   // The wizard: true when it ended with Install, false for Abort.
   bool RunWizard();
@@ -78,6 +82,7 @@ class tInstallApp : public finalcut::FWidget {
   bool ModalOpen() const;
 
   std::string StartError;
+  int RunStatus = 0;
   tLogWindow* LogWin = nullptr;
   // The menu objects are members, in this order: a menu holds its bar item inside itself,
   // so it must be gone before the bar deletes its children.

@@ -2,6 +2,7 @@
 // `install32` (Win32 personality); INSTALL_PERSONALITY tells which.
 
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "app/InstallApp.h"
 #include "app/Startup.h"
+#include "installtree/Cancel.h"
 #include "platform/Platform.h"
 
 #ifndef INSTALL_PERSONALITY
@@ -26,6 +28,23 @@ bool TerminalSize(int& cols, int& rows) {
     return true;
   }
   return false;
+}
+
+termios gSavedTermios{};
+bool gHaveTermios = false;
+
+// Puts the terminal back as the program found it, from a signal handler: only calls that are
+// safe there. A stop signal outside a run ends the program through here.
+void RestoreTerminalNow() {
+  static const char kReset[] =
+      "\030"                                                    // abandon a sequence in flight
+      "\033[?1000l\033[?1002l\033[?1003l\033[?1006l\033[?1015l"  // no mouse reports
+      "\033[0m\033[?25h"                                         // plain colours, cursor shown
+      "\033[?1l\033>"                                            // normal cursor keys and keypad
+      "\033[?1049l\r\n";                                        // back to the normal screen
+  if (gHaveTermios) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTermios);
+  ssize_t written = ::write(STDOUT_FILENO, kReset, sizeof kReset - 1);
+  (void)written;
 }
 
 }  // namespace
@@ -46,6 +65,9 @@ int main(int argc, char* argv[]) {
     return 2;
   }
 
+  gHaveTermios = ::tcgetattr(STDIN_FILENO, &gSavedTermios) == 0;
+  InstallStopSignals(RestoreTerminalNow);
+
   SelectPersonality(INSTALL_PERSONALITY);
   std::string error;
   if (!InstallerStartup(error)) {
@@ -53,7 +75,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
-  int rc;
+  int status;
   {
     // The installer takes no arguments; the library must not read ours as its options.
     int libArgc = 1;
@@ -62,8 +84,11 @@ int main(int argc, char* argv[]) {
     tInstallApp desk(&app);
     finalcut::FWidget::setMainWidget(&desk);
     desk.show();
-    rc = app.exec();
+    // The screen library has set handlers of its own by now; ours take their place.
+    InstallStopSignals(RestoreTerminalNow);
+    app.exec();
+    status = desk.ExitStatus();
   }
   InstallerShutdown();
-  return rc;
+  return status;
 }

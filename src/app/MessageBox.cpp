@@ -3,6 +3,7 @@
 #include "app/ScreenText.h"
 #include "app/fc/FcText.h"
 #include "app/fc/Redraw.h"
+#include "installtree/Cancel.h"
 
 using namespace finalcut;
 using B = FMessageBox::ButtonType;
@@ -21,6 +22,22 @@ FString Wrapped(const std::string& text) {
   return joined;
 }
 
+// A question asked during a run closes itself, answering Cancel, once the run is cancelled:
+// a stop signal must not wait for a key that may never come.
+class tQuestionBox : public FMessageBox {
+ public:
+  using FMessageBox::FMessageBox;
+  ButtonType Run() {
+    addTimer(100);
+    return exec();
+  }
+
+ protected:
+  void onTimer(FTimerEvent*) override {
+    if (CancelRequested()) done(ButtonType::Reject);
+  }
+};
+
 }  // namespace
 
 tAnswer ShowMessage(FWidget* parent, const std::string& title, const std::string& text, tAskButtons buttons) {
@@ -29,8 +46,8 @@ tAnswer ShowMessage(FWidget* parent, const std::string& title, const std::string
   B b0 = B::Yes, b1 = B::No, b2 = B::Reject;
   if (buttons == abYesNoCancel) b2 = B::Cancel;
   if (buttons == abOkCancel) b0 = B::Ok, b1 = B::Cancel;
-  FMessageBox box(ui::ToFString(title), Wrapped(text), b0, b1, b2, parent);
-  switch (box.exec()) {
+  tQuestionBox box(ui::ToFString(title), Wrapped(text), b0, b1, b2, parent);
+  switch (box.Run()) {
     case B::Yes: return anYes;
     case B::No: return anNo;
     case B::Ok: return anOk;

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "strutil/StrUtil.h"
+#include "strutil/TextFile.h"
 
 tIniFile::tIniFile() { Load(); }
 
@@ -75,23 +76,17 @@ void tIniFile::SetFile(const std::string& name) {
 }
 
 bool tIniFile::Save() {
-  // The new content goes beside the file and replaces it in one rename, so a failure
-  // part-way (disk full, say) leaves the old file as it was.
-  std::string temp;
-  tFilePtr f = Platform().CreateTempBeside(FileName, temp);
-  if (!f) return false;
-  bool ok = true;
-  for (std::size_t i = 0; ok && i < Lines.size(); ++i) {
-    if (i > 0 && !Lines[i].empty() && Lines[i][0] == '[') ok = WriteLine(f.get(), "");
-    if (ok) ok = WriteLine(f.get(), Lines[i]);
+  // Lines that are only part of the file must never take the whole file's place.
+  if (LoadFailed) return false;
+  std::vector<std::string> out;
+  out.reserve(Lines.size() + 8);
+  for (std::size_t i = 0; i < Lines.size(); ++i) {
+    if (i > 0 && !Lines[i].empty() && Lines[i][0] == '[') out.emplace_back();
+    out.push_back(Lines[i]);
   }
-  if (std::fflush(f.get()) != 0 || std::ferror(f.get())) ok = false;
-  if (std::fclose(f.release()) != 0) ok = false;
-  if (ok) ok = Platform().ReplaceFile(temp, FileName);
-  if (!ok) {
-    Platform().RemoveFile(temp);
-    return false;
-  }
+  // A link keeps pointing at the file it did, now with the new content.
+  std::string error;
+  if (!WriteTextFile(FileName, out, error, lrFollow)) return false;
   Modified = false;
   return true;
 }

@@ -22,7 +22,9 @@ class tIniFile {
   virtual int FindKey(std::string& value, const std::string& key, const std::string& section);
   // Selects the file, saving the previous one first when it was modified.
   virtual void SetFile(const std::string& name);
-  // Writes the lines; the file is replaced whole or not at all. Clears Modified on success.
+  // Writes the lines; the file is replaced whole or not at all, through a symbolic link to
+  // the file it names. Refuses while LoadFailed: what was read is only part of the file.
+  // Clears Modified on success.
   virtual bool Save();
 
   // Value of key in section of file, or `def` when the key or section is missing.

@@ -49,6 +49,13 @@ class eCriticalError : public eInstallError {
   using eInstallError::eInstallError;
 };
 
+// The run was cancelled (the user's Cancel or a stop signal); the walk ends at once and the
+// run writes its record. It never leaves the run.
+class eCancelled : public eInstallError {
+ public:
+  eCancelled() : eInstallError("Installation cancelled.") {}
+};
+
 // A file the installer needs could not be opened or read; the message names it.
 class eIoError : public eInstallError {
  public:

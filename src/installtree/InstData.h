@@ -1,6 +1,7 @@
 #pragma once
-// The installation tree: groups (components the user ticks) and leaves (the actions), with
-// the selection model on top. Every operation that differs per node kind is virtual.
+// The installation tree's common base: selection states, identifiers, the fields every
+// node reads from its install.dat line, and the virtual operations that differ per node
+// kind. Groups are in InstDataParent.h, actions in InstDataLeaf.h.
 
 #include <cstdint>
 #include <memory>
@@ -73,6 +74,9 @@ class tInstData {
   virtual void CollectParams(tParamList& list);
   virtual void Install() = 0;
   virtual void Log(const std::string& text) const;
+  // Counts a failure of this node in the run; a group's failure is that of its parts, which
+  // counted already.
+  virtual void MarkFailed();
   // Placement of a node below this one; leaves take no children.
   virtual void AddChild(std::unique_ptr<tInstData> node);
 
@@ -97,80 +101,3 @@ class tInstData {
   mutable uint64_t CacheGeneration = 0;
   mutable tSelectState Cached = ssYes;
 };
-
-class tInstDataParent : public tInstData {
- public:
-  tInstDataParent(tLineFields& fields, const tNodeId& id) : tInstData(fields, id) {}
-  ~tInstDataParent() override;
-
-  tSelectState GetState() const override;
-  void SetState(tSelectState s) override;
-  void SelectAvailable() override;
-  void SelectFree() override;
-  void TagAll() override;
-  int CountTagged(tSelectStateSet set) const override;
-  int CountChildren(tSelectStateSet set) const override;
-  int CountItems(tSelectStateSet set) const override;
-  bool Prune() override;
-  int32_t SizeKiB() const override;
-  void CollectParams(tParamList& list) override;
-  void Install() override;
-  void AddChild(std::unique_ptr<tInstData> node) override;
-
-  // Children in list order: Selectable, then Mandatory, then Hidden.
-  tInstData* GetChild(int i) const;
-  // Detaches the first list entry that is `node` without releasing it.
-  std::unique_ptr<tInstData> RemoveChild(tInstData* node);
-
-  std::vector<std::unique_ptr<tInstData>> Selectable;  // raw ssYes / ssNo
-  std::vector<std::unique_ptr<tInstData>> Hidden;      // raw ssHidden
-  std::vector<std::unique_ptr<tInstData>> Mandatory;   // raw ssMandatory
-
- protected:
-  tInstDataParent() = default;  // the root
-
- private:
-  template <class F>
-  void ForVisibleChildren(F f) const;
-};
-
-class tInstDataLeaf : public tInstData {
- public:
-  // Reads state, title, size and the two arguments.
-  tInstDataLeaf(tLineFields& fields, const tNodeId& id);
-
-  tSelectState GetState() const override;
-  void SetState(tSelectState s) override;
-  int CountTagged(tSelectStateSet set) const override;
-  int CountItems(tSelectStateSet set) const override;
-  int32_t SizeKiB() const override;
-  // The common leaf step: one more item of the overall progress.
-  void Install() override;
-
-  int32_t OwnSizeKiB = 0;
-  std::string Arg1;
-  std::string Arg2;
-
- protected:
-  // The action directory: installation directory and Arg2, each with a separator.
-  std::string ActionDir() const;
-};
-
-class tInstDataParam : public tInstDataLeaf {
- public:
-  // Reads the leaf fields and the prompt.
-  tInstDataParam(tLineFields& fields, const tNodeId& id);
-
-  std::string GetParamValue() const override { return Value; }
-  void SetParamValue(const std::string& value) override;
-  std::string GetParamPrompt() const override { return Prompt; }
-  void CollectParams(tParamList& list) override;
-
-  std::string Value;
-  std::string Prompt;
-};
-
-// Display texts of the component dialog.
-std::string RowText(const tInstData& node);
-std::string DetailsText(const tInstData& node);
-std::string SizeText(const tInstData& node);

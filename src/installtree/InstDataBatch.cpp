@@ -6,6 +6,7 @@
 #include "installtree/InstDataRoot.h"
 #include "platform/Platform.h"
 #include "strutil/StrUtil.h"
+#include "strutil/TextFile.h"
 
 namespace {
 
@@ -27,39 +28,40 @@ std::string MoveToBackup(const std::string& file) {
 
 void tInstDataBatch::Install() {
   tInstDataRoot& root = *CurrentRoot();
+  RequireBelow(Arg1);
   std::string file = ApplyNameCase(root.InstallDir() + Arg1);
   Log("Updating " + file);
-  tFilePtr in = Platform().OpenFile(file, "rb");
+  // A link is rewritten through to its file, which must lie in the installation directory.
+  std::string real = RequireInside(file);
+  tFilePtr in = Platform().FileExists(real) ? Platform().OpenFile(real, "rb") : nullptr;
   if (!in) throw eChildError("Cannot open batch file " + file);
-  std::string fresh = ChangeFileExt(file, ".NEW");
-  tFilePtr out = Platform().OpenFile(fresh, "wb");
-  if (!out) throw eChildError("Cannot create temporary batch file " + fresh);
+  // The new content goes to a fresh file beside the old one: a name of its own, never the
+  // batch file itself (".NEW" would be, for a "setup.new" on a case-insensitive drive).
+  tTextFileWriter fresh;
+  if (!fresh.Begin(real)) throw eChildError("Cannot create temporary batch file " + fresh.TempPath());
 
-  std::string dir = root.GetTargetDir();
+  std::string dir = root.PlaceholderDir();
   std::string line;
-  bool ok = true;
-  while (ok && ReadLine(in.get(), line)) ok = WriteLine(out.get(), ReplaceNoCase(line, "{BASEDIR}", dir));
-  ok = ok && !std::ferror(in.get()) && std::fflush(out.get()) == 0;
+  bool written = true;
+  while (written && ReadLine(in.get(), line)) written = fresh.Add(ReplaceNoCase(line, "{BASEDIR}", dir));
+  bool read = !std::ferror(in.get());
   in.reset();
-  if (std::fclose(out.release()) != 0) ok = false;
-  if (!ok) {
-    // Half a batch file must never take the place of the user's one.
-    Platform().RemoveFile(fresh);
-    throw eChildError("Cannot write temporary batch file " + fresh);
-  }
-  Platform().CopyPermissions(file, fresh);
+  // Half a batch file must never take the place of the user's one.
+  if (!read) throw eChildError("Cannot read batch file " + file);
+  if (!written || !fresh.Finish()) throw eChildError("Cannot write temporary batch file " + fresh.TempPath());
 
-  std::string backup = MoveToBackup(file);
+  std::string backup = MoveToBackup(real);
   if (backup.empty()) {
-    Platform().RemoveFile(fresh);
+    MarkFailed();
     Log("~ Error");
     return;
   }
-  if (Platform().RenameFile(fresh, file)) {
+  if (fresh.Commit()) {
     Log("~ OK");
     return;
   }
   // The original goes back to its name, so the batch file is never missing.
-  Platform().RenameFile(backup, file);
+  Platform().RenameFile(backup, real);
+  MarkFailed();
   Log("~ Error");
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "installtree/InstData.h"
+#include "installtree/InstDataLeaf.h"
 
 // Rewrites the batch file Arg1 below the installation directory with {BASEDIR} filled in,
 // keeping the original under a backup name (".ORG", else ".1", ".2", ...).

@@ -1,10 +1,17 @@
 #include "installtree/InstDataCopy.h"
 
 #include "installtree/Ask.h"
+#include "installtree/Cancel.h"
 #include "installtree/Errors.h"
 #include "installtree/InstDataRoot.h"
 #include "platform/Platform.h"
 #include "strutil/StrUtil.h"
+
+namespace {
+
+const std::string kInstallerDirectory = "installer's directory";
+
+}  // namespace
 
 void tInstDataCopy::CollectParams(tParamList& list) {
   if (ListMode()) tInstDataParam::CollectParams(list);
@@ -26,12 +33,19 @@ bool tInstDataCopy::ForEachListLine(
   return true;
 }
 
+std::string tInstDataCopy::ListLineProblem(const std::string& dest, const std::string& file) {
+  std::string problem = NameProblem(dest);
+  return problem.empty() ? NameProblem(file, "source directory") : problem;
+}
+
 void tInstDataCopy::CheckParam() {
   if (!ListMode()) return;
   if (Value.empty()) throw eParamError("You must enter a source path.");
   if (!DirExists(Value)) throw eParamError("Directory '" + Value + "' does not exist.");
+  if (std::string problem = NameProblem(ListFile(), kInstallerDirectory); !problem.empty()) throw eParamError(problem);
   std::string sourceDir = IncludeTrailingSeparator(Value);
-  bool opened = ForEachListLine([&](const std::string&, const std::string& file) {
+  bool opened = ForEachListLine([&](const std::string& dest, const std::string& file) {
+    if (std::string problem = ListLineProblem(dest, file); !problem.empty()) throw eParamError(problem);
     std::string src = sourceDir + file;
     if (!FileExists(src) && !FileExists(sourceDir + StripPath(src)))
       throw eParamError("File '" + src + "' does not exist.");
@@ -42,8 +56,10 @@ void tInstDataCopy::CheckParam() {
 void tInstDataCopy::Install() {
   tInstDataLeaf::Install();
   if (GetState() == ssNo) return;
+  // Names are checked before anything is recorded or made.
+  RequireBelow(ListMode() ? ListFile() : Arg1, ListMode() ? kInstallerDirectory : kInstallationDirectory);
+  std::string target = TargetDir();
   AddFileListLine("[Cpy " + Title + "]");
-  std::string target = ApplyNameCase(ActionDir());
   if (!ForceDirs(target)) throw eChildError("could not create directory " + target);
   if (ListMode())
     CopyList(target);
@@ -54,6 +70,7 @@ void tInstDataCopy::Install() {
 void tInstDataCopy::CopySingleFile(const std::string& targetDir) {
   if (!FileExists(Arg1)) throw eChildError("'" + Arg1 + "' not found.");
   std::string dst = targetDir + Arg1;
+  RequireInside(Platform().EnginePathBeside(dst, std::string()));
   if (!Platform().CopyFile(Arg1, dst, false)) {
     switch (AskUser("File " + dst + " already exists.\r\noverwrite?", abYesNoCancel)) {
       case anYes:
@@ -62,6 +79,8 @@ void tInstDataCopy::CopySingleFile(const std::string& targetDir) {
       case anNo:
         break;
       default:
+        // A box closed because the run was cancelled is no answer of the user's.
+        if (CancelRequested()) throw eCancelled();
         throw eCriticalError("Installation aborted by user.");
     }
   }
@@ -71,8 +90,12 @@ void tInstDataCopy::CopySingleFile(const std::string& targetDir) {
 void tInstDataCopy::CopyList(const std::string& targetDir) {
   std::string sourceDir = IncludeTrailingSeparator(Value);
   bool opened = ForEachListLine([&](const std::string& destField, const std::string& file) {
+    // The file in hand is complete; a cancelled run stops before the next one.
+    if (CancelRequested()) throw eCancelled();
+    if (std::string problem = ListLineProblem(destField, file); !problem.empty()) throw eChildError(problem);
     std::string sub = (destField == "." || destField == ".\\") ? std::string() : destField;
     std::string dir = ApplyNameCase(IncludeTrailingSeparator(targetDir + sub));
+    RequireInside(dir);
     if (!ForceDirs(dir)) throw eChildError("could not create directory " + dir);
     std::string name = StripPath(file);
     std::string src = sourceDir + file;

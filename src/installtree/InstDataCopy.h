@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "installtree/InstData.h"
+#include "installtree/InstDataLeaf.h"
 
 // Copies the file Arg1, or in list mode ("|" + list file) the files the list names from the
 // source directory Value, into Arg2 below the installation directory.
@@ -21,6 +21,8 @@ class tInstDataCopy : public tInstDataParam {
  private:
   void CopySingleFile(const std::string& targetDir);
   void CopyList(const std::string& targetDir);
+  // Why a list line's destination or source may not be used; empty when both are fine.
+  static std::string ListLineProblem(const std::string& dest, const std::string& file);
   // Calls `line` with the destination and source fields of every line of the list that is
   // not skipped. False when the list cannot be opened.
   bool ForEachListLine(const std::function<void(const std::string&, const std::string&)>& line) const;

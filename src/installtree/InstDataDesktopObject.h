@@ -1,5 +1,5 @@
 #pragma once
-#include "installtree/InstData.h"
+#include "installtree/InstDataLeaf.h"
 
 // Takes part in selection and sizes only; installing it does nothing on either platform.
 class tInstDataDesktopObject : public tInstDataLeaf {

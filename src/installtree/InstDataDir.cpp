@@ -5,7 +5,7 @@
 #include "strutil/StrUtil.h"
 
 void tInstDataDir::Install() {
-  std::string dir = ApplyNameCase(ActionDir());
+  std::string dir = TargetDir();
   if (!ForceDirs(dir)) throw eCriticalError("could not create directory " + dir);
   AddFileListLine(" Dir " + dir);
 }

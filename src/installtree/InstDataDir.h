@@ -1,5 +1,5 @@
 #pragma once
-#include "installtree/InstData.h"
+#include "installtree/InstDataLeaf.h"
 
 // Creates the directory Arg2 below the installation directory, whatever the selection.
 class tInstDataDir : public tInstDataLeaf {

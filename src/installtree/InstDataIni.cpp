@@ -8,10 +8,13 @@
 
 void tInstDataIni::Install() {
   tInstDataRoot& root = *CurrentRoot();
+  RequireBelow(Arg1);
   std::string file = root.InstallDir() + Arg1;
   auto bracket = Arg2.find(']');
   if (bracket == std::string::npos) throw eChildError("No section given.");
   Log("Updating " + file);
+  // A link is written through to its file, which must lie in the installation directory.
+  std::string real = RequireInside(file);
   // The first character, normally "[", is dropped.
   std::size_t first = bracket > 0 ? 1 : 0;
   std::string section = Arg2.substr(first, bracket - first);
@@ -20,8 +23,9 @@ void tInstDataIni::Install() {
   tIniFile ini;
   ini.KeepExtension = true;
   std::string value;
-  ini.ReadString(file, section, key, value, "");
-  if (value.empty()) throw eChildError("Error: Could not read file");
+  ini.ReadString(real, section, key, value, "");
+  // Part of a file is not the file: nothing is written back.
+  if (value.empty() || ini.LoadFailed) throw eChildError("Error: Could not read file");
 
   bool placed = false;
   if (PosNoCase("{BASEDIR}", value)) {
@@ -37,7 +41,7 @@ void tInstDataIni::Install() {
   for (char& c : value)
     if (c == ';') c = Platform().PathListSep();
 
-  ini.WriteString(file, section, key, value);
+  ini.WriteString(real, section, key, value);
   if (!ini.Save()) {
     ini.Modified = false;  // the file stays as it was; do not try again on the way out
     throw eChildError("Error: Could not write file");

@@ -1,5 +1,5 @@
 #pragma once
-#include "installtree/InstData.h"
+#include "installtree/InstDataLeaf.h"
 
 // Rewrites the value of "[section]key" (Arg2) in the INI file Arg1 below the installation
 // directory, filling in the placeholders {BASEDIR} and {TARGET}.

@@ -105,7 +105,8 @@ bool tInstDataPatch::ApplyUpdates(const std::string& toolDir) {
 void tInstDataPatch::RecordOutcome(bool succeeded, const std::string& workDir) {
   if (!succeeded) {
     Log("Update failed, *.upd files not deleted to allow for manual update.");
-    CurrentRoot()->FailedPackages.push_back(Title);
+    CurrentRoot()->Run.FailedPackages.push_back(Title);
+    MarkFailed();
     return;
   }
   // Below the extraction directory only, and never through a link planted on the way.

@@ -5,12 +5,12 @@
 #include <ctime>
 
 #include "installtree/Ask.h"
+#include "installtree/Cancel.h"
 #include "installtree/Errors.h"
-#include "installtree/InstDataStartMenu.h"
-#include "installtree/LogLines.h"
 #include "installtree/Notify.h"
 #include "platform/Platform.h"
 #include "strutil/StrUtil.h"
+#include "strutil/TextFile.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ std::string ApplyNameCase(const std::string& s) {
 }
 
 void AddFileListLine(const std::string& line) {
-  if (gCurrentRoot) gCurrentRoot->FileListLines.push_back(LimitText(line));
+  if (gCurrentRoot) gCurrentRoot->Run.FileListLines.push_back(LimitText(EscapeControls(line)));
 }
 
 tInstDataRoot::tInstDataRoot() : IniFile(std::make_unique<tIniFile>()) { gCurrentRoot = this; }
@@ -92,10 +92,15 @@ std::string tInstDataRoot::ApplyNameCase(const std::string& s) const {
   return ConvertCase(s, NameCase);
 }
 
-std::string tInstDataRoot::ApplyNameCaseAround(const std::string& text) const {
+std::string tInstDataRoot::PlaceholderDir() const {
   std::string dir = GetTargetDir();
   while (dir.size() > 1 && dir.back() == Platform().PathSep()) dir.pop_back();
   if (dir.size() == 1 && dir[0] == Platform().PathSep()) dir.clear();
+  return dir;
+}
+
+std::string tInstDataRoot::ApplyNameCaseAround(const std::string& text) const {
+  std::string dir = PlaceholderDir();
   std::string r;
   if (Platform().IsWin32()) {
     for (char c : text) c == kInstallDirMark ? r += dir : r += c;
@@ -158,21 +163,32 @@ std::string LocalDateTime() {
 }  // namespace
 
 void tInstDataRoot::Install() {
-  FileListLines.clear();
-  FailedPackages.clear();
-  ResetStartMenuState();
-  try {
-    Log("Orvane v2.1 Installation Process Log");
-    Log("Installation started " + LocalDateTime());
-    Log("");
-    tInstDataParent::Install();
-  } catch (const eCriticalError& e) {
-    Log(e.what());
-    Log("! Installation aborted due to this error.");
-    throw eCriticalError(std::string("Installation aborted.\r\n") + e.what());
-  } catch (const std::exception& e) {
-    Log(e.what());
-    throw;
+  Run = tRunState();
+  {
+    tRunScope running;
+    try {
+      Log("Orvane v2.1 Installation Process Log");
+      Log("Installation started " + LocalDateTime());
+      Log("");
+      tInstDataParent::Install();
+    } catch (const eCancelled& e) {
+      Run.Cancelled = true;
+      Log("");
+      Log(e.what());
+    } catch (const eCriticalError& e) {
+      Run.Aborted = true;
+      Run.Signal = StopSignal();
+      Log(e.what());
+      Log("! Installation aborted due to this error.");
+      throw eCriticalError(std::string("Installation aborted.\r\n") + e.what());
+    } catch (const std::exception& e) {
+      Run.Aborted = true;
+      Run.Signal = StopSignal();
+      Log(e.what());
+      throw;
+    }
+    // A signal that came with the last action cancelled nothing, but still ends the program.
+    Run.Signal = StopSignal();
   }
   WriteFileList();
   LogSummary();
@@ -181,7 +197,7 @@ void tInstDataRoot::Install() {
 
 void tInstDataRoot::WriteFileList() {
   std::vector<std::string> lines = {"Orvane v2.1 Installation File List - detailed", ""};
-  lines.insert(lines.end(), FileListLines.begin(), FileListLines.end());
+  lines.insert(lines.end(), Run.FileListLines.begin(), Run.FileListLines.end());
   lines.push_back("");
   lines.push_back("End of log");
   std::string path = InstallDir() + "FileList.txt", error;
@@ -190,20 +206,29 @@ void tInstDataRoot::WriteFileList() {
 }
 
 void tInstDataRoot::LogSummary() {
-  Log("");
-  Log("Installation complete.");
-  if (!FailedPackages.empty()) {
+  // A cancelled run said so where it stopped.
+  if (!Run.Cancelled) {
     Log("");
-    Log(std::to_string(FailedPackages.size()) + " source code upgrades were not applied successfully,");
+    Log(Run.FailedActions() > 0 ? Run.FailureText() : "Installation complete.");
+  }
+  if (!Run.FailedPackages.empty()) {
+    Log("");
+    Log(std::to_string(Run.FailedPackages.size()) + " source code upgrades were not applied successfully,");
     Log("probably because the original files have been modified.");
     Log("The following packages were not successfully applied:");
-    for (const auto& p : FailedPackages) Log(" - " + p);
+    for (const auto& p : Run.FailedPackages) Log(" - " + p);
     Log("");
     Log("Please review the log to determine the exact cause of the failure.");
   }
   Log("");
-  Log("The content of this log window has been saved to QXINST.LOG in the");
-  Log("installation directory; a detailed filelist has been stored in FILELIST.TXT.");
+  // Each personality names the two files as they are written.
+  if (Platform().IsWin32()) {
+    Log("The content of this log window has been saved to QXINST.LOG in the");
+    Log("installation directory; a detailed filelist has been stored in FILELIST.TXT.");
+  } else {
+    Log("The content of this log window has been saved to qxinst.log in the");
+    Log("installation directory; a detailed filelist has been stored in FileList.txt.");
+  }
   Log("");
   Log("Thank you for using Orvane!");
 }

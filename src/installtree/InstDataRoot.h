@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "ini/IniFile.h"
-#include "installtree/InstData.h"
+#include "installtree/InstDataParent.h"
+#include "installtree/RunState.h"
 
 class tInstDataRoot : public tInstDataParent {
  public:
@@ -22,7 +23,9 @@ class tInstDataRoot : public tInstDataParent {
   void CheckParam() override;
   void CollectParams(tParamList& list) override;
   // The run: header, the ordered walk, FileList.txt, the summary and the saved log.
-  // Raises eCriticalError when the run was aborted.
+  // Raises eCriticalError when the run was aborted. A cancelled run (RequestCancel, a stop
+  // signal) stops after the file in hand and still writes its record; Run tells the
+  // outcome afterwards.
   void Install() override;
 
   // The installation directory with a path separator appended.
@@ -34,6 +37,8 @@ class tInstDataRoot : public tInstDataParent {
   // Linux the installation directory itself keeps the case the user typed; only what lies
   // below it is converted.
   std::string ApplyNameCase(const std::string& s) const;
+  // The installation directory as "{BASEDIR}" stands for it: without a trailing separator.
+  std::string PlaceholderDir() const;
   // The name case applied to a text in which kInstallDirMark stands for the installation
   // directory (without a trailing separator). Under Linux the directory goes in as typed,
   // after the conversion; under Win32 it is converted with the rest.
@@ -54,9 +59,8 @@ class tInstDataRoot : public tInstDataParent {
   int InstallType = 1;
   std::string IniName;
   std::unique_ptr<tIniFile> IniFile;
-  // Run-wide lists, new for every run.
-  std::vector<std::string> FileListLines;
-  std::vector<std::string> FailedPackages;
+  // What the current (or last) run shares between its actions, and its outcome.
+  tRunState Run;
 
  private:
   void WriteFileList();
@@ -67,5 +71,5 @@ class tInstDataRoot : public tInstDataParent {
 tInstDataRoot* CurrentRoot();
 // Name case through the current root; lower case when there is none.
 std::string ApplyNameCase(const std::string& s);
-// One more line for FileList.txt of the current run.
+// One more line for FileList.txt of the current run; control characters in caret form.
 void AddFileListLine(const std::string& line);

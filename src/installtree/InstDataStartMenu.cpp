@@ -9,10 +9,6 @@
 
 namespace {
 
-// Found by the first start-menu node of a run and used by the later ones.
-std::string gStartMenuDir;
-std::string gProgramFolder;
-
 const std::string kFolderName = "Orvane v2.1";
 
 // The folder exists afterwards; one level is created when needed. False with errno set.
@@ -22,35 +18,38 @@ bool EnsureFolder(const std::string& folder) {
 
 }  // namespace
 
-void ResetStartMenuState() {
-  gStartMenuDir.clear();
-  gProgramFolder.clear();
-}
-
 void tInstDataStartMenu::Install() {
   if (!Platform().HasStartMenu()) return;
-  if (gStartMenuDir.empty()) {
+  tRunState& run = CurrentRoot()->Run;
+  if (run.StartMenuDir.empty()) {
     Log("Getting Start Menu");
-    gStartMenuDir = LimitText(ShortcutStartMenuDir());
-    if (gStartMenuDir.empty()) {
+    run.StartMenuDir = LimitText(ShortcutStartMenuDir());
+    if (run.StartMenuDir.empty()) {
       Log("~ - Cannot locate.  Items not created.");
     } else {
-      Log("~ - " + gStartMenuDir);
-      gProgramFolder = LimitText(gStartMenuDir + "\\Programs" + "\\" + kFolderName);
-      if (!EnsureFolder(gProgramFolder)) {
-        gProgramFolder = LimitText(gStartMenuDir + "\\" + kFolderName);
-        if (!EnsureFolder(gProgramFolder)) {
+      Log("~ - " + run.StartMenuDir);
+      run.ProgramFolder = LimitText(run.StartMenuDir + "\\Programs" + "\\" + kFolderName);
+      if (!EnsureFolder(run.ProgramFolder)) {
+        run.ProgramFolder = LimitText(run.StartMenuDir + "\\" + kFolderName);
+        if (!EnsureFolder(run.ProgramFolder)) {
           int err = errno;
-          Log("Error creating dir " + gProgramFolder);
+          Log("Error creating dir " + run.ProgramFolder);
           Log("Error: " + tPlatform::ErrorText(err) + " - Start menu items not created");
-          gProgramFolder.clear();
+          run.ProgramFolder.clear();
         }
       }
     }
   }
-  if (gProgramFolder.empty()) return;
+  // Without a folder the shortcut is not made: that is a failure, though only the first
+  // node of the run says why.
+  if (run.ProgramFolder.empty()) {
+    MarkFailed();
+    return;
+  }
   Log("Create icon: " + Title);
   std::string target = CurrentRoot()->InstallDir() + Arg1;
-  std::string link = gProgramFolder + Platform().PathSep() + Title + ".Lnk";
-  Log(ShortcutCreateLink(link, target) ? "~ OK" : "~ Failed");
+  std::string link = run.ProgramFolder + Platform().PathSep() + Title + ".Lnk";
+  bool made = ShortcutCreateLink(link, target);
+  if (!made) MarkFailed();
+  Log(made ? "~ OK" : "~ Failed");
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "installtree/InstData.h"
+#include "installtree/InstDataLeaf.h"
 
 // A Start Menu shortcut named Title to the program Arg1 below the installation directory,
 // made through the outside shortcut library (Win32). A failure shows only in the log.
@@ -8,6 +8,3 @@ class tInstDataStartMenu : public tInstDataLeaf {
   using tInstDataLeaf::tInstDataLeaf;
   void Install() override;
 };
-
-// Forgets the Start Menu folder found by an earlier run.
-void ResetStartMenuState();

@@ -9,5 +9,6 @@ void tInstDataSymLinkObject::Install() {
   const std::string& to = Title;
   Log("Create symlink from " + from + " to " + to);
   int rc = Platform().MakeSymLink(from, to);
+  if (rc != 0) MarkFailed();
   Log(rc == 0 ? "~ OK" : "~ Failed: rc = " + std::to_string(rc));
 }

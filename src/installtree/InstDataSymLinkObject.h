@@ -1,5 +1,5 @@
 #pragma once
-#include "installtree/InstData.h"
+#include "installtree/InstDataLeaf.h"
 
 // A symbolic link at the path Title to Arg1 below the installation directory. Only where
 // the platform has symbolic links (Linux); a failure shows only in the log.

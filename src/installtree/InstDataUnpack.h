@@ -1,5 +1,5 @@
 #pragma once
-#include "installtree/InstData.h"
+#include "installtree/InstDataLeaf.h"
 
 // Unpacks the archive Arg1 into Arg2 below the installation directory.
 class tInstDataUnpack : public tInstDataLeaf {

@@ -1,16 +1,15 @@
 #include "installtree/LogLines.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 
-#include "platform/Platform.h"
 #include "strutil/StrUtil.h"
+#include "strutil/TextFile.h"
 
 bool tLogLines::Add(const std::string& text) {
-  std::string line = LimitText(text);
+  std::string line = text;
   std::replace(line.begin(), line.end(), '\r', ' ');
   std::replace(line.begin(), line.end(), '\n', ' ');
+  line = LimitText(EscapeControls(line));
   bool continued = !line.empty() && line[0] == '~' && !Lines_.empty();
   if (continued) {
     Lines_.back() = LimitText(Lines_.back() + line.substr(1));
@@ -25,27 +24,6 @@ bool tLogLines::Add(const std::string& text) {
 
 bool tLogLines::SaveTo(const std::string& path, std::string& error) const {
   return WriteTextFile(path, Lines_, error);
-}
-
-bool WriteTextFile(const std::string& path, const std::vector<std::string>& lines, std::string& error) {
-  std::string temp;
-  tFilePtr f = Platform().CreateTempBeside(path, temp);
-  if (!f) {
-    error = tPlatform::ErrorText(errno);
-    return false;
-  }
-  bool ok = true;
-  for (const auto& line : lines)
-    if (ok) ok = WriteLine(f.get(), line);
-  if (ok && std::fflush(f.get()) != 0) ok = false;
-  int err = errno;
-  if (std::fclose(f.release()) != 0 && ok) ok = false, err = errno;
-  if (ok && !Platform().ReplaceFile(temp, path)) ok = false, err = errno;
-  if (!ok) {
-    Platform().RemoveFile(temp);
-    error = tPlatform::ErrorText(err);
-  }
-  return ok;
 }
 
 void tLogCollector::Notify(const tNotice& notice) {

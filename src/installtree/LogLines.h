@@ -10,8 +10,9 @@
 
 class tLogLines {
  public:
-  // Adds one logged text: carriage returns and line feeds become blanks, a leading "~" is
-  // dropped and the rest joins the last line; lines are cut at 255 characters.
+  // Adds one logged text: carriage returns and line feeds become blanks, other control
+  // characters are shown in caret form ("^["), a leading "~" is dropped and the rest joins
+  // the last line; lines are cut at 255 characters.
   // True when the text continued the last line.
   bool Add(const std::string& text);
   // Writes every line to `path`, replacing the file whole; on failure the old file stays
@@ -24,9 +25,6 @@ class tLogLines {
   std::vector<std::string> Lines_;
   std::size_t Longest_ = 0;
 };
-
-// Writes `lines` to `path` as a text file, whole or not at all. False with `error` set.
-bool WriteTextFile(const std::string& path, const std::vector<std::string>& lines, std::string& error);
 
 // A listener without a screen: keeps the log lines and saves them on cmSaveLog. A failed
 // save is added to the log as one more line.

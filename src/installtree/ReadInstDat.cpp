@@ -11,6 +11,7 @@
 #include "installtree/InstDataDesktopObject.h"
 #include "installtree/InstDataDir.h"
 #include "installtree/InstDataIni.h"
+#include "installtree/InstDataParent.h"
 #include "installtree/InstDataPatch.h"
 #include "installtree/InstDataStartMenu.h"
 #include "installtree/InstDataSymLinkObject.h"
@@ -57,8 +58,12 @@ bool HasKey(const std::string& line, const char* key) {
   return true;
 }
 
+// The reader's message for a line; control characters show in caret form, so a crafted
+// line cannot play tricks on the screen that shows the message.
+std::string InvalidLine(const std::string& line) { return "invalid line in install.dat: '" + EscapeControls(line) + "'"; }
+
 void ReadNodeLine(tInstDataRoot& root, const std::string& trimmed, const std::string& line) {
-  const std::string invalid = "invalid line in install.dat: '" + line + "'";
+  const std::string invalid = InvalidLine(line);
   std::string rest = trimmed.substr(1);
   tNodeId id = CutAt(']', rest);
   rest = TrimLeft(rest);
@@ -68,21 +73,16 @@ void ReadNodeLine(tInstDataRoot& root, const std::string& trimmed, const std::st
   tLineFields fields(rest);
   std::string kind = fields.Next();
 
+  tNodeFactory make = Make<tInstDataParent>();
+  if (!kind.empty()) {
+    auto it = NodeKinds().find(kind[0]);
+    if (it == NodeKinds().end()) throw eInstDatError(invalid);
+    make = it->second;
+  }
+  // Groups and actions alike: the node's own complaint goes in parentheses.
   std::unique_ptr<tInstData> node;
   try {
-    if (kind.empty()) {
-      node = std::make_unique<tInstDataParent>(fields, id);
-    } else {
-      auto it = NodeKinds().find(kind[0]);
-      if (it == NodeKinds().end()) throw eInstDatError(invalid);
-      try {
-        node = it->second(fields, id, root);
-      } catch (const std::exception& e) {
-        throw eInstDatError(invalid + "(" + e.what() + ")");
-      }
-    }
-  } catch (const eInstDatError&) {
-    throw;
+    node = make(fields, id, root);
   } catch (const std::exception& e) {
     throw eInstDatError(invalid + "(" + e.what() + ")");
   }
@@ -105,6 +105,8 @@ std::unique_ptr<tInstDataRoot> ReadInstallDat(const std::string& path) {
     if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     first = false;
     if (line.size() > kMaxText) line.resize(kMaxText);
+    // A NUL byte would cut every name made from the line short at the host's C calls.
+    if (line.find('\0') != std::string::npos) throw eInstDatError(InvalidLine(line));
     std::string t = Trim(line);
     if (!t.empty() && t[0] == ';') continue;
     if (t.empty()) continue;
@@ -119,7 +121,7 @@ std::unique_ptr<tInstDataRoot> ReadInstallDat(const std::string& path) {
     } else if (t[0] == '[') {
       ReadNodeLine(*root, t, line);
     } else {
-      throw eInstDatError("invalid line in install.dat: '" + line + "'");
+      throw eInstDatError(InvalidLine(line));
     }
   }
   if (std::ferror(file.get())) throw eIoError("Error reading " + path + ": " + tPlatform::ErrorText(errno));

@@ -17,7 +17,10 @@ class tLinuxPlatform : public tPlatform {
   const char* LineEnd() const override { return "\n"; }
   bool HasSymLinks() const override { return true; }
   bool HasStartMenu() const override { return false; }
-  std::string HostPath(const std::string& path) const override { return path; }
+  // A NUL byte would end the name early at the host's C calls: such a path maps to nothing.
+  std::string HostPath(const std::string& path) const override {
+    return path.find('\0') == std::string::npos ? path : std::string();
+  }
 };
 
 class tWin32EmuPlatform : public tPlatform {
@@ -45,6 +48,9 @@ class tWin32EmuPlatform : public tPlatform {
 
   // Host directory of a drive letter; empty when the letter is not mapped.
   std::string DriveRoot(char letter) const;
+
+ protected:
+  std::string EnginePathOf(const std::string& hostPath) const override;
 
  private:
   char CurrentDrive() const;

@@ -113,11 +113,18 @@ tFilePtr tPlatform::CreateTempBeside(const std::string& path, std::string& tempP
     return nullptr;
   }
   std::string temp = DirOf(host) + "/.qxnew.XXXXXX";
+  tempPath = EnginePathBeside(path, temp.substr(temp.find_last_of('/') + 1));
   int fd = ::mkstemp(temp.data());
   if (fd < 0) return nullptr;
   struct stat st;
-  if (::stat(host.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-  else ::fchmod(fd, 0666 & ~CreationMask());
+  if (::stat(host.c_str(), &st) == 0) {
+    // The owner first: changing it may clear the set-id bits that the mode then restores.
+    // Only the superuser may give a file away; anyone else keeps their own.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) errno = 0;
+    ::fchmod(fd, st.st_mode & 07777);
+  } else {
+    ::fchmod(fd, 0666 & ~CreationMask());
+  }
   std::FILE* f = ::fdopen(fd, "wb");
   if (!f) {
     tErrnoKeeper keep;
@@ -129,6 +136,62 @@ tFilePtr tPlatform::CreateTempBeside(const std::string& path, std::string& tempP
   // personalities because it lies in the same directory as `path`.
   tempPath = EnginePathBeside(path, temp.substr(temp.find_last_of('/') + 1));
   return tFilePtr(f);
+}
+
+bool tPlatform::SyncFile(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+  // Files that cannot be synchronised (a device, say) have nothing to wait for.
+  return ::fsync(::fileno(file)) == 0 || errno == EINVAL;
+}
+
+bool tPlatform::TruncateFile(std::FILE* file, uint64_t size) {
+  return std::fflush(file) == 0 && ::ftruncate(::fileno(file), static_cast<off_t>(size)) == 0;
+}
+
+namespace {
+
+// `host` with every link resolved; the part that does not exist yet is appended as written.
+bool CanonicalHost(const std::string& host, std::string& out) {
+  std::string head = host, tail;
+  for (;;) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(head.c_str(), nullptr), &std::free);
+    if (real) {
+      out = real.get();
+      if (!tail.empty()) out = (out == "/" ? "" : out) + "/" + tail;
+      return true;
+    }
+    if (errno != ENOENT) return false;
+    auto slash = head.find_last_of('/');
+    std::string name = slash == std::string::npos ? head : head.substr(slash + 1);
+    tail = tail.empty() ? name : name + "/" + tail;
+    head = slash == std::string::npos ? "." : slash == 0 ? "/" : head.substr(0, slash);
+  }
+}
+
+}  // namespace
+
+std::string tPlatform::ResolveLinks(const std::string& path, const std::string& within) {
+  std::string host = HostPath(path), real;
+  if (host.empty()) {
+    errno = ENOENT;
+    return std::string();
+  }
+  if (!CanonicalHost(host, real)) return std::string();
+  if (!within.empty()) {
+    std::string hostWithin = HostPath(within), root;
+    if (hostWithin.empty() || !CanonicalHost(hostWithin, root)) return std::string();
+    if (root.size() > 1 && root.back() == '/') root.pop_back();
+    bool inside = root == "/" || real == root || real.compare(0, root.size() + 1, root + "/") == 0;
+    if (!inside) {
+      errno = EXDEV;
+      return std::string();
+    }
+  }
+  // A plain name stays as the caller wrote it.
+  std::string plain = host[0] == '/' ? host : tPlatform::CurrentDir() + "/" + host;
+  while (plain.size() > 1 && plain.back() == '/') plain.pop_back();
+  while (real.size() > 1 && real.back() == '/') real.pop_back();
+  return real == plain ? path : EnginePathOf(real);
 }
 
 bool tPlatform::FileExists(const std::string& path) {
@@ -309,6 +372,7 @@ std::string tPlatform::CurrentDir() {
 int tPlatform::MakeSymLink(const std::string& existing, const std::string& link) {
   std::string host = HostPath(link);
   if (host.empty()) return -ENOENT;
+  if (existing.find('\0') != std::string::npos) return -EINVAL;
   return ::symlink(existing.c_str(), host.c_str()) == 0 ? 0 : -errno;
 }
 

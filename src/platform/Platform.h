@@ -69,9 +69,19 @@ class tPlatform {
   virtual bool MakeDir(const std::string& path);       // one level
   virtual bool RemoveFile(const std::string& path);
   // Creates a new empty file with a unique name in the directory of `path`, for content
-  // that will replace `path` through ReplaceFile. It takes the permissions of `path` when
-  // that exists. Null on failure.
+  // that will replace `path` through ReplaceFile. It takes the permissions (and, where
+  // allowed, the owner) of `path` when that exists. Null on failure; `tempPath` then names
+  // the pattern that was tried.
   virtual tFilePtr CreateTempBeside(const std::string& path, std::string& tempPath);
+  // Flushes the stream and then the file's data to the disk.
+  virtual bool SyncFile(std::FILE* file);
+  // Cuts an open file to `size` bytes (after flushing the stream).
+  virtual bool TruncateFile(std::FILE* file, uint64_t size);
+  // What `path` finally names once every symbolic link along it is resolved; a tail that
+  // does not exist yet is kept as written. With `within` not empty, a result outside that
+  // directory fails with EXDEV. Empty with errno set on failure; `path` itself when no
+  // link was involved.
+  virtual std::string ResolveLinks(const std::string& path, const std::string& within);
   // Renames without replacing: fails with EEXIST when `to` exists, as DOS rename does.
   virtual bool RenameFile(const std::string& from, const std::string& to);
   // Renames over an existing `to` in one step (the old `to` or the new one, never neither).
@@ -102,6 +112,10 @@ class tPlatform {
 
   // The system's text for an error number.
   static std::string ErrorText(int err);
+
+ protected:
+  // The engine path under which the services find host path `hostPath`.
+  virtual std::string EnginePathOf(const std::string& hostPath) const { return hostPath; }
 };
 
 // The personality chosen at start-up. Tests may switch it at any time.

@@ -106,7 +106,11 @@ std::string tWin32EmuPlatform::CurrentDir() {
   return std::string(1, drive) + ":\\" + rest;
 }
 
+std::string tWin32EmuPlatform::EnginePathOf(const std::string& hostPath) const { return kVerbatimPrefix + hostPath; }
+
 std::string tWin32EmuPlatform::HostPath(const std::string& path) const {
+  // The host's C calls would stop at a NUL byte, after ".." had been resolved by name.
+  if (path.find('\0') != std::string::npos) return std::string();
   if (path.compare(0, 4, kVerbatimPrefix) == 0) {
     std::string host = path.substr(4);
     for (char& c : host)

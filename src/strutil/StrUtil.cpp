@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -77,6 +78,44 @@ std::string Trim(const std::string& text) {
   while (b < e && static_cast<unsigned char>(text[b]) <= 32) ++b;
   while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32) --e;
   return text.substr(b, e - b);
+}
+
+std::string EscapeControls(const std::string& text) {
+  std::string r;
+  r.reserve(text.size());
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127) {
+      r += '^';
+      r += static_cast<char>(u ^ 0x40);
+    } else {
+      r += c;
+    }
+  }
+  return r;
+}
+
+tNameFault CheckRelativeName(const std::string& name) {
+  for (char c : name) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127) return nfControl;
+  }
+  if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return nfAbsolute;
+  if (name.size() >= 2 && name[1] == ':' && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+    return nfDrive;
+  bool win32 = Platform().IsWin32();
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of("/\\", start);
+    if (end == std::string::npos) end = name.size();
+    std::string part = name.substr(start, end - start);
+    if (part == "..") return nfParent;
+    // Windows drops trailing dots and blanks from a name, so "..." and ".. " climb too.
+    if (win32 && part.size() > 1 && part.find_first_not_of(". ") == std::string::npos && std::count(part.begin(), part.end(), '.') >= 2)
+      return nfParent;
+    start = end + 1;
+  }
+  return nfNone;
 }
 
 std::string TrimLeft(const std::string& text) {

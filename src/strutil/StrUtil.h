@@ -30,6 +30,21 @@ std::string CopyFrom(const std::string& text, std::size_t n);
 std::string PadRight(const std::string& text, std::size_t width);
 std::string Spaces(std::size_t n);
 
+// Control characters (codes 0 to 31 and 127) in caret form ("^A", "^[", "^?"), so that a
+// name from outside cannot break or forge a line of FileList.txt or the log.
+std::string EscapeControls(const std::string& text);
+
+// Why a name from outside (install.dat, a list file) may not be joined below a directory.
+enum tNameFault {
+  nfNone,       // a plain relative name
+  nfParent,     // a ".." component (under Win32 also "...", ". ." and the like)
+  nfAbsolute,   // begins with a path separator
+  nfDrive,      // begins with a drive letter and ":"
+  nfControl,    // holds a control character
+};
+// Both "/" and "\" count as separators, whatever the personality.
+tNameFault CheckRelativeName(const std::string& name);
+
 // Removes every character with a code from 0 to 32 at both ends (tabs count as blanks).
 std::string Trim(const std::string& text);
 std::string TrimLeft(const std::string& text);

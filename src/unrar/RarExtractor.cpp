@@ -18,14 +18,20 @@ bool IsSeparator(char c) { return c == Platform().PathSep() || c == Platform().O
 
 // Why a stored name (separators already the platform's) must not be used; empty when it may.
 std::string NameProblem(const std::string& name, char sep) {
-  for (char c : name)
-    if (static_cast<unsigned char>(c) < 0x20) return "control character in the name";
-  if (name.empty() || name[0] == sep || name.find(':') != std::string::npos) return "name leaves the destination";
-  std::size_t start = 0;
-  while (start <= name.size()) {
+  switch (CheckRelativeName(name)) {
+    case nfControl:
+      return "control character in the name";
+    case nfParent:
+    case nfAbsolute:
+    case nfDrive:
+      return "name leaves the destination";
+    case nfNone:
+      break;
+  }
+  if (name.empty() || name.find(':') != std::string::npos) return "name leaves the destination";
+  for (std::size_t start = 0; start <= name.size();) {
     std::size_t end = name.find(sep, start);
     if (end == std::string::npos) end = name.size();
-    if (end - start == 2 && name.compare(start, 2, "..") == 0) return "name leaves the destination";
     if (end - start > NAME_MAX) return tPlatform::ErrorText(ENAMETOOLONG);
     start = end + 1;
   }
@@ -60,27 +66,11 @@ bool SameEnginePath(const std::string& a, const std::string& b) {
   return true;
 }
 
-std::string Visible(const std::string& text) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) {
-      out += "\\x";
-      out += kDigits[u >> 4];
-      out += kDigits[u & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string tRarFailure::Text() const {
   if (Reason.empty()) return std::string();
-  return "'" + Visible(Entry) + "': " + Visible(Reason);
+  return "'" + EscapeControls(Entry) + "': " + EscapeControls(Reason);
 }
 
 tRarExtractor::tRarExtractor(const std::string& arcName, std::unique_ptr<tRarNotifier> notifier)

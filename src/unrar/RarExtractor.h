@@ -45,7 +45,7 @@ struct tRarFailure {
   std::string Entry;   // the entry's output path (its stored name before that is known), or
                        // the archive's name when no entry is to blame
   std::string Reason;  // for example "No space left on device"
-  // "'ENTRY': reason" with control characters written as \xNN; empty when nothing failed.
+  // "'ENTRY': reason" with control characters in caret form; empty when nothing failed.
   std::string Text() const;
 };
 

@@ -153,7 +153,7 @@ scenario_broken() {
   expect "invalid line in install\.dat: '\[AB\]X@P@T@1@a@b'"
   absent 'licence\.txt'
   key Enter
-  expect '__EXIT=0'
+  expect '__EXIT=1'
 }
 
 scenario_missing() {
@@ -162,7 +162,7 @@ scenario_missing() {
   start "$d" "$PROG" 25
   expect 'install\.dat'
   key Enter
-  expect '__EXIT=0'
+  expect '__EXIT=1'
 }
 
 scenario_type0() { # ROWS
@@ -535,6 +535,93 @@ scenario_sample() {
   quit
 }
 
+# A stop signal outside an installation ends the program at once with 128 + the signal's
+# number, the terminal back on its normal screen with the cursor shown.
+scenario_signal() {
+  local d="$WORK/app" sig num pid
+  setup_dir "$d" "$WORK/target" '\QX21'
+  for sig in TERM INT HUP; do
+    num=$(kill -l "$sig")
+    start "$d" "$PROG" 25
+    expect 'licence\.txt'
+    [ "$($T display -p -t t '#{alternate_on}')" = 1 ] || fail "the program does not use the alternate screen"
+    pid=$(pgrep -P "$($T display -p -t t '#{pane_pid}')" -x install)
+    [ -n "$pid" ] || fail "no program process"
+    kill -s "$sig" "$pid"
+    expect "__EXIT=$((128 + num))"
+    [ "$($T display -p -t t '#{alternate_on}')" = 0 ] || fail "SIG$sig left the alternate screen on"
+    [ "$($T display -p -t t '#{cursor_flag}')" = 1 ] || fail "SIG$sig left the cursor hidden"
+    absent 'terminate called'
+    $T kill-session -t t
+  done
+}
+
+# A stop signal during an installation cancels it: the program ends with 128 + the signal's
+# number once the record is written, and FileList.txt lists exactly the files that were
+# copied.
+scenario_signalrun() {
+  local d="$WORK/app" t="$WORK/target" pid i sig num
+  mkdir -p "$d/src"
+  for ((i = 1; i <= 6000; i++)); do echo "$i" > "$d/src/f$i.txt"; echo ".@f$i.txt"; done > "$d/files.lst"
+  printf 'PRODUCT=Orvane v2.1\nBASEUNX=%s\n[A]@P@Files\n[AA]C@P@Many files@1@|files.lst@docs@Source of the files\n[AB]D@P@After@0@@after\n' \
+    "$t" > "$d/install.dat"
+  echo 'Licence' > "$d/licence.txt"
+  for sig in TERM HUP INT; do
+    num=$(kill -l "$sig")
+    rm -rf "$t"
+    start "$d" "$PROG" 25
+    expect 'licence\.txt'
+    to_type_page
+    key Enter
+    expect 'Source of the files'
+    key Tab
+    typetext "$d/src"
+    key Enter
+    expect 'Create it\?'
+    key Enter
+    expect 'Installation in progress' 30
+    pid=$(pgrep -P "$($T display -p -t t '#{pane_pid}')" -x install)
+    kill -s "$sig" "$pid"
+    expect "__EXIT=$((128 + num))" 30
+    [ "$($T display -p -t t '#{alternate_on}')" = 0 ] || fail "SIG$sig: the alternate screen is still on"
+    [ "$($T display -p -t t '#{cursor_flag}')" = 1 ] || fail "SIG$sig: the cursor is still hidden"
+    [ ! -e "$t/after" ] || fail "SIG$sig: the run went on after the signal"
+    [ "$(tail -n 7 "$t/qxinst.log" | head -n 2 | tr '\n' '|')" = '|Installation cancelled.|' ] ||
+      fail "SIG$sig: qxinst.log does not end with the cancel line: $(tail -n 7 "$t/qxinst.log")"
+    [ "$(tail -n 1 "$t/qxinst.log")" = 'Thank you for using Orvane!' ] || fail "SIG$sig: qxinst.log lacks the summary"
+    diff <(sed -n 's|^ Cpy ||p' "$t/FileList.txt" | sort) <(find "$t/docs" -type f | sort) >/dev/null ||
+      fail "SIG$sig: FileList.txt does not list exactly the copied files"
+    [ "$(grep -c '^ Cpy ' "$t/FileList.txt")" -lt 6000 ] || fail "SIG$sig: the signal came after the copy was done"
+    $T kill-session -t t
+  done
+}
+
+# An installation in which an action failed ends with an error box saying so, and the
+# program then exits with 3.
+scenario_failed() {
+  local d="$WORK/app"
+  setup_dir "$d" "$WORK/target" '\QX21'
+  printf 'PRODUCT=Orvane v2.1\nBASEUNX=%s\n[A]@P@G\n[AA]C@P@Missing@1@nowhere.txt@@\n[AB]D@P@Dir@0@@bin\n' \
+    "$WORK/target" > "$d/install.dat"
+  start "$d" "$PROG" 25
+  expect 'licence\.txt'
+  to_type_page
+  key Enter
+  expect 'QX21 base directory'
+  key Enter
+  expect 'Create it\?'
+  key Enter
+  expect "'nowhere\.txt' not found\."
+  # Once in the error box (wrapped), once in the log window behind it.
+  expect '│ *Installation complete, but 1 actions failed; see the *│'
+  expect 'Installation complete, but 1 actions failed; see the messages above\.'
+  key Enter
+  gone '│ *Installation complete, but 1 actions failed; see the *│'
+  expect 'Installation complete, but 1 actions failed; see the messages above\.'
+  key M-x
+  expect '__EXIT=3' 20
+}
+
 case "$SCENARIO" in
   sample) scenario_sample ;;
   startup25) scenario_startup 25 ;;
@@ -551,6 +638,9 @@ case "$SCENARIO" in
   basedir) scenario_basedir ;;
   resize) scenario_resize ;;
   terminal) scenario_terminal ;;
+  signal) scenario_signal ;;
+  signalrun) scenario_signalrun ;;
+  failed) scenario_failed ;;
   *) echo "unknown scenario $SCENARIO"; exit 1 ;;
 esac
 echo "PASS [$SCENARIO]"

@@ -161,3 +161,15 @@ TEST(IniFile, AFailedSaveLeavesTheOldFileAndModifiedSet) {
   EXPECT_EQ(ReadFile(tmp / "f.ini"), original);
   EXPECT_EQ(std::distance(testutil::fs::directory_iterator(tmp.Path), {}), 1) << "no temporary file is left";
 }
+
+TEST(IniFile, SavingThroughALinkUpdatesTheFileItNames) {
+  tTempDir tmp;
+  WriteFile(tmp / "real/product.ini", "[Patches]\nA=1\n");
+  testutil::fs::create_symlink("real/product.ini", tmp.Path / "product.ini");
+  {
+    tIniFile ini;
+    ini.WriteString(tmp / "product.ini", "Patches", "B", "2");
+  }
+  EXPECT_TRUE(testutil::fs::is_symlink(tmp.Path / "product.ini"));
+  EXPECT_EQ(ReadFile(tmp / "real/product.ini"), "[Patches]\nA=1\nB=2\n");
+}

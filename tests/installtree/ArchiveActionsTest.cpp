@@ -63,7 +63,7 @@ TEST_F(ArchiveActions, UnpackFailures) {
                                           "Error unRARing 'evil.rar'.", "'" + Target + "/e/../../evil.txt': name leaves the destination",
                                           "UnRARing 'text.rar'...", "Error unRARing 'text.rar'.",
                                           "'text.rar': not a RAR archive"}),
-                          Summary()));
+                          Summary(3)));
   EXPECT_EQ(ReadFile(Target + "/e/ok.txt"), "ok");
   EXPECT_FALSE(fs::exists(Tmp.Path / "evil.txt"));
   EXPECT_FALSE(fs::exists(Tmp.Path.parent_path() / "evil.txt"));
@@ -89,7 +89,7 @@ TEST_F(ArchiveActions, APlantedLinkFailsTheArchiveAndNothingOutsideChanges) {
   EXPECT_EQ(extracttest::Tree(Tmp.Path / "outside"), (std::map<std::string, std::string>{{"keep.txt", "keep"}}));
   EXPECT_EQ(Shown(), Join(Join(Header(), {"UnRARing 'rtl.rar'...", "Error unRARing 'rtl.rar'.",
                                           "'" + Target + "/lib/core.a': a symbolic link stands in the path"}),
-                          Summary()));
+                          Summary(1)));
   EXPECT_EQ(FileList(), ListFile({"[RAR rtl.rar]", " Unp " + Target + "/readme"})) << "only what was installed";
 }
 
@@ -103,7 +103,7 @@ TEST_F(ArchiveActions, ControlCharactersInNamesNeverReachTheListOrTheLog) {
   for (const auto& line : FileList()) EXPECT_FALSE(raw(line)) << line;
   for (const auto& line : Shown()) EXPECT_FALSE(raw(line)) << line;
   EXPECT_NE(std::find(Shown().begin(), Shown().end(),
-                      "'" + Target + "/bad\\x1B[2j\\x0D\\x0A unp /etc/passwd': control character in the name"),
+                      "'" + Target + "/bad^[[2j^M^J unp /etc/passwd': control character in the name"),
             Shown().end());
 }
 

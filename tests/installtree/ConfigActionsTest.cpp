@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "installtree/RunTestSupport.h"
 #include "platform/HostPlatform.h"
@@ -119,7 +122,166 @@ TEST_F(ConfigActions, AFullDiskLosesNoFile) {
   EXPECT_FALSE(fs::exists(Target + "/run.NEW"));
   EXPECT_FALSE(fs::exists(Target + "/FileList.txt"));
   auto lines = Shown();
-  EXPECT_EQ(lines[4], "Cannot write temporary batch file " + Target + "/run.NEW");
+  EXPECT_EQ(lines[4], "Cannot write temporary batch file " + Target + "/run.bat.never-made");
   EXPECT_EQ(lines[6], "Error: Could not write file");
   EXPECT_EQ(lines[7].rfind("Could not write " + Target + "/FileList.txt: ", 0), 0u) << lines[7];
+}
+
+namespace {
+
+// Reading `Path` gives its first `Good` bytes and then a read error, as a failing disk does.
+class tReadFailPlatform : public tLinuxPlatform {
+ public:
+  tReadFailPlatform(std::string path, std::size_t good) : Path(std::move(path)), Good(good) {}
+  tFilePtr OpenFile(const std::string& path, const char* mode) override {
+    if (path != Path || mode[0] != 'r') return tLinuxPlatform::OpenFile(path, mode);
+    auto* state = new tState{testutil::ReadFile(path).substr(0, Good), 0};
+    cookie_io_functions_t io{};
+    io.read = [](void* c, char* buf, size_t size) -> ssize_t {
+      auto* s = static_cast<tState*>(c);
+      if (s->Pos >= s->Data.size()) {
+        errno = EIO;
+        return -1;
+      }
+      size_t n = std::min(size, s->Data.size() - s->Pos);
+      s->Data.copy(buf, n, s->Pos);
+      s->Pos += n;
+      return static_cast<ssize_t>(n);
+    };
+    io.close = [](void* c) {
+      delete static_cast<tState*>(c);
+      return 0;
+    };
+    return tFilePtr(fopencookie(state, "r", io));
+  }
+  struct tState {
+    std::string Data;
+    std::size_t Pos;
+  };
+  std::string Path;
+  std::size_t Good;
+};
+
+}  // namespace
+
+TEST_F(ConfigActions, AnIniFileThatCouldNotBeReadWholeIsLeftAlone) {
+  const std::string original = "[Paths]\nQxDir={BASEDIR}\n[Later]\nX=2\nY=3\n";
+  WriteFile(Target + "/qx.ini", original);
+  Read("[A]@P@G\n[AA]I@P@T@0@qx.ini@[Paths]QxDir\n");
+  // The key comes through; the rest of the file does not.
+  InstallPlatform(std::make_unique<tReadFailPlatform>(Target + "/qx.ini", 30));
+  std::string critical = RunInstall();
+  SelectPersonality(psLinux);
+  EXPECT_EQ(critical, "");
+  EXPECT_EQ(ReadFile(Target + "/qx.ini"), original) << "every byte stays";
+  EXPECT_EQ(Shown(), Join(Join(Header(), {"Updating " + Target + "/qx.ini", "Error: Could not read file"}), Summary(1)));
+}
+
+TEST_F(ConfigActions, AnIniLinkIsWrittenThroughToItsFile) {
+  WriteFile(Target + "/etc/qx.ini", "[Paths]\nQxDir={BASEDIR}\n");
+  fs::create_directories(Target + "/bin");
+  fs::create_symlink("../etc/qx.ini", Target + "/bin/qx.ini");
+  Read("[A]@P@G\n[AA]I@P@T@0@bin/qx.ini@[Paths]QxDir\n");
+  EXPECT_EQ(RunInstall(), "");
+  EXPECT_TRUE(fs::is_symlink(Target + "/bin/qx.ini")) << "still a link";
+  EXPECT_EQ(ReadFile(Target + "/etc/qx.ini"), "[Paths]\nqxdir=" + Target + "\n");
+  EXPECT_EQ(Shown()[3], "Updating " + Target + "/bin/qx.ini OK");
+  for (const auto& e : fs::directory_iterator(Target + "/etc"))
+    EXPECT_EQ(e.path().filename(), "qx.ini") << "no file left beside it";
+}
+
+TEST_F(ConfigActions, AnIniFileInAReadOnlyDirectoryIsRewrittenInPlace) {
+  // A directory the installer cannot write binds everyone but the superuser; as root the
+  // action runs in a child that has become "nobody".
+  constexpr uid_t kNobody = 65534;
+  const std::string dir = Target + "/etc";
+  WriteFile(dir + "/qx.ini", "; keep\n[Paths]\nQxDir={BASEDIR}\n");
+  Read("[A]@P@G\n[AA]I@P@T@0@etc/qx.ini@[Paths]QxDir\n");
+  bool root = ::geteuid() == 0;
+  if (root) {
+    fs::permissions(Tmp.Path, fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+    ASSERT_EQ(::chown(Target.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown((dir + "/qx.ini").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(dir.c_str(), kNobody, kNobody), 0);
+  }
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  if (root) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(77);
+      std::string directTry = dir + "/probe";
+      if (::open(directTry.c_str(), O_CREAT | O_WRONLY, 0600) >= 0) ::_exit(78);
+      ::_exit(RunInstall().empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot become another user here";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+  } else {
+    EXPECT_EQ(RunInstall(), "");
+    EXPECT_EQ(Shown()[3], "Updating " + dir + "/qx.ini OK");
+  }
+  fs::permissions(dir, fs::perms::owner_all);
+  EXPECT_EQ(ReadFile(dir + "/qx.ini"), "; keep\n\n[Paths]\nqxdir=" + Target + "\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "nothing made beside it";
+}
+
+TEST_F(ConfigActions, Win32BatchFileNamedLikeItsOldTemporaryName) {
+  fs::create_directories(Tmp.Path / "c/qx21");
+  WriteFile(Tmp / "c/qx21/setup.new", "set QX={BASEDIR}\r\n");
+  testutil::tPersonalityScope win(psWin32, "C=" + (Tmp / "c"));
+  WriteFile(Tmp / "install.dat", "[A]@P@G\n[AA]B@P@T@0@SETUP.NEW@\n");
+  Root = ReadInstallDat("install.dat");
+  Root->SetParamValue("QX21\\");
+  EXPECT_EQ(RunInstall(), "");
+  EXPECT_EQ(ReadFile(Tmp / "c/qx21/setup.new"), "set QX=C:\\QX21\r\n") << "{BASEDIR} without the typed separator";
+  EXPECT_EQ(ReadFile(Tmp / "c/qx21/setup.ORG"), "set QX={BASEDIR}\r\n");
+  EXPECT_EQ(Shown()[3], "Updating c:\\qx21\\setup.new OK");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Tmp.Path / "c/qx21"), fs::directory_iterator()), 4)
+      << "the batch file, its backup, FileList.txt and qxinst.log";
+}
+
+TEST_F(ConfigActions, BatchBaseDirHasNoTrailingSeparator) {
+  WriteFile(Target + "/run.sh", "cd {BASEDIR}/bin\n");
+  Read("[A]@P@G\n[AA]B@P@T@0@run.sh@\n");
+  Root->SetParamValue(Target + "/");
+  EXPECT_EQ(RunInstall(), "");
+  EXPECT_EQ(ReadFile(Target + "/run.sh"), "cd " + Target + "/bin\n");
+}
+
+TEST_F(ConfigActions, ADirectoryNamedAsTheBatchFileCannotBeOpened) {
+  fs::create_directories(Target + "/run.sh");
+  Read("[A]@P@G\n[AA]B@P@T@0@run.sh@\n");
+  EXPECT_EQ(RunInstall(), "");
+  EXPECT_EQ(Shown()[4], "Cannot open batch file " + Target + "/run.sh");
+  EXPECT_TRUE(fs::is_empty(Target + "/run.sh"));
+}
+
+namespace {
+
+// The rename that puts a new file in its place fails.
+class tNoReplacePlatform : public tLinuxPlatform {
+ public:
+  bool ReplaceFile(const std::string&, const std::string&) override {
+    errno = EIO;
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST_F(ConfigActions, AFailedFinalRenameKeepsTheBatchFileAndLeavesNoTemporaryFile) {
+  WriteFile(Target + "/run.sh", "echo {BASEDIR}\n");
+  Read("[A]@P@G\n[AA]B@P@T@0@run.sh@\n");
+  InstallPlatform(std::make_unique<tNoReplacePlatform>());
+  std::string critical = RunInstall();
+  SelectPersonality(psLinux);
+  EXPECT_EQ(critical, "");
+  EXPECT_EQ(ReadFile(Target + "/run.sh"), "echo {BASEDIR}\n");
+  EXPECT_EQ(Shown()[3], "Updating " + Target + "/run.sh Error");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Target), fs::directory_iterator()), 1)
+      << "no backup, no temporary file (and FileList.txt and the log could not be renamed either)";
 }

@@ -149,7 +149,7 @@ TEST_F(FileActions, SymbolicLinksLogTheirOutcome) {
   EXPECT_EQ(Shown(), Join(Join(Header(), {"Create symlink from " + Target + "/bin/qx to " + (Tmp / "qx") + " OK",
                                           "Create symlink from " + Target + "/bin/again to " + (Tmp / "qx") +
                                               " Failed: rc = -" + std::to_string(EEXIST)}),
-                          Summary()));
+                          Summary(1)));
   EXPECT_EQ(fs::read_symlink(Tmp.Path / "qx"), Target + "/bin/qx") << "the existing link stays";
 }
 

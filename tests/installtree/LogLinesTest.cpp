@@ -15,6 +15,8 @@ TEST(LogLines, TildeJoinsTheLastLineAndLineBreaksBecomeBlanks) {
            {{"one", "", "~ two", "~~"}, {"one", " two~"}},
            {{std::string(250, 'x'), "~ 123456789"}, {std::string(250, 'x') + " 1234"}},
            {{std::string(300, 'y')}, {std::string(255, 'y')}},
+           // A name from outside cannot forge a line or drive the terminal.
+           {{"Unp a\x1b[2Jb\x01\tc", "~ \x7f"}, {"Unp a^[[2Jb^A^Ic ^?"}},
        }) {
     tLogLines log;
     for (const auto& s : c.sent) log.Add(s);

@@ -150,6 +150,13 @@ TEST_F(ReadInstDat, BadLinesGiveTheExactMessages) {
            {ok + "[AB]u@P@T@1@a@b\n", "invalid line in install.dat: '[AB]u@P@T@1@a@b'"},
            {ok + "[AB]D@@T@1@a@b\n", "invalid line in install.dat: '[AB]D@@T@1@a@b'(No selection state.)"},
            {ok + "[AB]D@Y@T@1@a@b\n", "invalid line in install.dat: '[AB]D@Y@T@1@a@b'(Invalid selection state)"},
+           {"[A]@Q@Group\n", "invalid line in install.dat: '[A]@Q@Group'(Invalid selection state)"},
+           {ok + "[AB]@@Group\n", "invalid line in install.dat: '[AB]@@Group'(No selection state.)"},
+           // A NUL byte would cut the names made from the line short; control characters
+           // show in caret form in the message.
+           {ok + std::string("[AB]D@P@T@1@@d:\\..\0\\x\n", 22), "invalid line in install.dat: '[AB]D@P@T@1@@d:\\..^@\\x'"},
+           {std::string("BASEUNX=/opt\0/x\n", 16) + ok, "invalid line in install.dat: 'BASEUNX=/opt^@/x'"},
+           {"\x1b[2Jjunk\n", "invalid line in install.dat: '^[[2Jjunk'"},
            {ok + "[AB]D@p@T@1@a@b\n", "invalid line in install.dat: '[AB]D@p@T@1@a@b'(Invalid selection state)"},
            {ok + "[AB]D@P@T@1@a@b@c\n", "invalid line in install.dat: '[AB]D@P@T@1@a@b@c'"},
            {ok + "[AB]P@P@T@1@pkg.rar@b@prompt@/src\n",

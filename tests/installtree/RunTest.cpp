@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "installtree/InstDataLeaf.h"
 #include "installtree/RunTestSupport.h"
 
+using testutil::ReadFile;
 using testutil::WriteFile;
 namespace fs = testutil::fs;
 
@@ -11,7 +13,10 @@ namespace {
 class tFailingPackage : public tInstDataLeaf {
  public:
   tFailingPackage(tLineFields& fields, const tNodeId& id) : tInstDataLeaf(fields, id) {}
-  void Install() override { CurrentRoot()->FailedPackages.push_back(Title); }
+  void Install() override {
+    CurrentRoot()->Run.FailedPackages.push_back(Title);
+    MarkFailed();
+  }
 };
 
 void AddFailingPackage(tInstDataRoot& root, const std::string& id, const std::string& title) {
@@ -49,7 +54,7 @@ TEST_F(InstallRun, AnEmptyFileList) {
 TEST_F(InstallRun, AFailureInsideASelectableGroupLetsItsSiblingsRun) {
   Read("[A]@P@Tools\n[AA]C@P@missing@1@nowhere.txt@@\n[AB]D@P@after@0@@after\n");
   EXPECT_EQ(RunInstall(), "");
-  EXPECT_EQ(Shown(), Join(Join(Header(), {"'nowhere.txt' not found."}), Summary()));
+  EXPECT_EQ(Shown(), Join(Join(Header(), {"'nowhere.txt' not found."}), Summary(1)));
   EXPECT_TRUE(fs::is_directory(Target + "/after"));
 }
 
@@ -57,7 +62,8 @@ TEST_F(InstallRun, AFailureInsideAMandatoryGroupFailsTheGroup) {
   Read("[A]@P@Outer\n[AB]@M@Core files\n[ABA]C@P@missing@1@nowhere.txt@@\n[ABB]D@P@skipped@0@@skipped\n"
        "[AC]D@P@sibling@0@@sibling\n");
   EXPECT_EQ(RunInstall(), "");
-  EXPECT_EQ(Shown(), Join(Join(Header(), {"'nowhere.txt' not found.", "Core files could not be installed."}), Summary()));
+  EXPECT_EQ(Shown(), Join(Join(Header(), {"'nowhere.txt' not found.", "Core files could not be installed."}), Summary(1)))
+      << "one action failed; the group's failure is that action's";
   EXPECT_FALSE(fs::exists(Target + "/skipped")) << "the group's later children are not installed";
   EXPECT_TRUE(fs::is_directory(Target + "/sibling"));
 }
@@ -68,7 +74,7 @@ TEST_F(InstallRun, FailedPackagesAreSummarisedInOrder) {
   AddFailingPackage(*Root, "C", "Third update");
   EXPECT_EQ(RunInstall(), "");
   std::vector<std::string> summary = {"",
-                                      "Installation complete.",
+                                      "Installation complete, but 2 actions failed; see the messages above.",
                                       "",
                                       "2 source code upgrades were not applied successfully,",
                                       "probably because the original files have been modified.",
@@ -77,9 +83,7 @@ TEST_F(InstallRun, FailedPackagesAreSummarisedInOrder) {
                                       " - Third update",
                                       "",
                                       "Please review the log to determine the exact cause of the failure."};
-  auto closing = Summary();
-  closing.erase(closing.begin(), closing.begin() + 2);
-  EXPECT_EQ(Shown(), Join(Join(Header(), summary), closing));
+  EXPECT_EQ(Shown(), Join(Join(Header(), summary), Closing()));
 }
 
 TEST_F(InstallRun, ACriticalErrorLeavesNeitherFileList) {
@@ -110,4 +114,44 @@ TEST_F(InstallRun, ProgressIsSentByCopyActionsOnly) {
   EXPECT_EQ(RunInstall(), "");
   ASSERT_EQ(Collector.Others.size(), 2u) << "one per copy node, selected or not";
   for (const auto& n : Collector.Others) EXPECT_EQ(n.Command, cmProgressStep);
+}
+
+TEST_F(InstallRun, ControlCharactersNeverReachTheRecordsRaw) {
+  WriteFile(Tmp / "a.txt", "a");
+  Read("[A]@P@G\n[AA]C@P@Title\x1b[2J\x01x@1@a.txt@@\n[B]@M@Core\x1b]0;x\x07y\n[BA]C@P@missing@1@nowhere.txt@@\n");
+  EXPECT_EQ(RunInstall(), "");
+  EXPECT_EQ(FileList(), ListFile({"[Cpy Title^[[2J^Ax]", "[Cpy missing]"}));
+  EXPECT_EQ(Shown(), Join(Join(Header(), {"'a.txt' copied", "'nowhere.txt' not found.",
+                                          "Core^[]0;x^Gy could not be installed."}),
+                          Summary(1)));
+  for (const std::string file : {"/FileList.txt", "/qxinst.log"})
+    for (char c : ReadFile(Target + file))
+      EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 32) << file << " holds code " << int(c);
+}
+
+TEST_F(InstallRun, EachPersonalityNamesTheRecordsAsTheyAreWritten) {
+  struct tCase {
+    tPersonality personality;
+    std::string logName, listName;
+  };
+  fs::create_directories(Tmp.Path / "c/QX21");
+  for (const auto& c : {tCase{psLinux, "qxinst.log", "FileList.txt"}, tCase{psWin32, "QXINST.LOG", "FILELIST.TXT"}}) {
+    testutil::tPersonalityScope scope(c.personality, "C=" + (Tmp / "c"));
+    Collector.Log = tLogLines();
+    WriteFile(Tmp / "install.dat", "[A]@P@G\n[AA]O@P@desktop@0@@\n");
+    Root = ReadInstallDat("install.dat");
+    Root->SetParamValue(c.personality == psWin32 ? std::string("QX21") : Target);
+    EXPECT_EQ(RunInstall(), "");
+    auto shown = Shown();
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(shown.end() - 4, shown.end() - 2),
+              (std::vector<std::string>{"The content of this log window has been saved to " + c.logName + " in the",
+                                        "installation directory; a detailed filelist has been stored in " + c.listName +
+                                            "."}))
+        << testutil::Name(c.personality);
+    EXPECT_EQ(Root->Run.ExitStatus(), 0);
+  }
+  EXPECT_TRUE(fs::exists(Target + "/qxinst.log"));
+  EXPECT_TRUE(fs::exists(Target + "/FileList.txt"));
+  EXPECT_TRUE(fs::exists(Tmp.Path / "c/QX21/qxinst.log"));
 }

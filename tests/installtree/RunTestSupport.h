@@ -68,12 +68,22 @@ class tRunFixture : public ::testing::Test {
   static std::vector<std::string> Header() {
     return {"Orvane v2.1 Installation Process Log", "Installation started <date>", ""};
   }
-  static std::vector<std::string> Summary() {
+  // The summary of a run with `failed` failed actions (none: "Installation complete.").
+  static std::vector<std::string> Summary(int failed = 0) {
+    std::vector<std::string> lines = {"", failed == 0 ? "Installation complete."
+                                                      : "Installation complete, but " + std::to_string(failed) +
+                                                            " actions failed; see the messages above."};
+    return Join(lines, Closing());
+  }
+  // What every completed or cancelled run logs last; each personality names the files as
+  // they are written.
+  static std::vector<std::string> Closing() {
+    bool win32 = Platform().IsWin32();
     return {"",
-            "Installation complete.",
-            "",
-            "The content of this log window has been saved to QXINST.LOG in the",
-            "installation directory; a detailed filelist has been stored in FILELIST.TXT.",
+            win32 ? "The content of this log window has been saved to QXINST.LOG in the"
+                  : "The content of this log window has been saved to qxinst.log in the",
+            win32 ? "installation directory; a detailed filelist has been stored in FILELIST.TXT."
+                  : "installation directory; a detailed filelist has been stored in FileList.txt.",
             "",
             "Thank you for using Orvane!"};
   }

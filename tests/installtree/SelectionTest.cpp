@@ -18,16 +18,14 @@ TEST(Selection, APartlySelectedGroupShowsAQuestionMarkAndTogglesWhole) {
   auto root = TreeFrom("[A]@P@Tools\n[AA]D@P@One@10@@a\n[AB]D@U@Two@20@@b\n");
   auto& a = Group(*root, "A");
   EXPECT_EQ(a.GetState(), ssPart);
-  EXPECT_EQ(RowText(a), "[?] Tools");
-  EXPECT_EQ(DetailsText(a), "Selected item has 2 subitems of which 1 are tagged for install.");
   a.SetState(ssPart);
   EXPECT_EQ(Node(*root, "AA")->GetState(), ssYes);
   EXPECT_EQ(Node(*root, "AB")->GetState(), ssYes);
-  EXPECT_EQ(RowText(a), "[X] Tools");
+  EXPECT_EQ(a.GetState(), ssYes);
   a.SetState(ssPart);
   EXPECT_EQ(Node(*root, "AA")->GetState(), ssNo);
   EXPECT_EQ(Node(*root, "AB")->GetState(), ssNo);
-  EXPECT_EQ(RowText(a), "[ ] Tools");
+  EXPECT_EQ(a.GetState(), ssNo);
   EXPECT_EQ(root->SizeKiB(), 0);
 }
 
@@ -56,9 +54,8 @@ TEST(Selection, MandatoryLeavesFollowTheirGroup) {
   a.SetState(ssNo);
   EXPECT_EQ(Node(*root, "AC")->GetState(), ssNo);
   EXPECT_EQ(a.SizeKiB(), 0);
-  EXPECT_EQ(RowText(*Node(*root, "AC")), "[ ] Core");
   a.SetState(ssYes);
-  EXPECT_EQ(RowText(*Node(*root, "AC")), "[X] Core");
+  EXPECT_EQ(Node(*root, "AC")->GetState(), ssYes);
 }
 
 TEST(Selection, HiddenGroupsAreNeverListedButAlwaysCounted) {
@@ -82,9 +79,7 @@ TEST(Selection, CountsAndDetailsOfLeavesAndGroups) {
   EXPECT_EQ(a.CountChildren(kAllStates), 4);
   EXPECT_EQ(a.CountItems(kVisible), 4) << "one leaf, two in the subgroup, the mandatory leaf";
   EXPECT_EQ(a.CountTagged(kVisible), 2);
-  EXPECT_EQ(DetailsText(*Node(*root, "AA")), "Selected item has 1 subitems of which 1 are tagged for install.");
-  EXPECT_EQ(DetailsText(*Node(*root, "ABA")), "Selected item has 1 subitems of which 0 are tagged for install.");
-  EXPECT_EQ(SizeText(*root), "Drive space required: 3 KiB") << "one selected, one mandatory, one hidden";
+  EXPECT_EQ(root->SizeKiB(), 3) << "one selected, one mandatory, one hidden";
   EXPECT_EQ(a.GetChild(2)->Id, "AC") << "mandatory children come after the selectable ones";
   EXPECT_EQ(a.GetChild(3)->Id, "AD");
   EXPECT_EQ(a.GetChild(4), nullptr);

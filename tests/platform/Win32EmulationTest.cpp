@@ -35,6 +35,8 @@ TEST(Win32Emulation, PathsMapOntoDriveDirectoriesWithoutRegardToCase) {
            {"D:\\", tmp / "d"},
            {"E:\\x", ""},
            {"\\\\server\\share\\x", ""},
+           // The host's calls would stop at the NUL, one level above the drive.
+           {std::string("D:\\..\0\\x", 8), ""},
        }) {
     EXPECT_EQ(win.HostPath(c.path), c.host) << "path: " << c.path;
   }
@@ -144,4 +146,54 @@ TEST(HostFiles, SymbolicLinksReportTheNegatedErrorNumber) {
   EXPECT_EQ(Platform().MakeSymLink("/opt/qx/bin/qx", tmp / "link"), 0);
   EXPECT_EQ(fs::read_symlink(tmp.Path / "link"), "/opt/qx/bin/qx");
   EXPECT_EQ(Platform().MakeSymLink("/opt/qx/bin/qx", tmp / "link"), -EEXIST);
+}
+
+TEST(HostFiles, PathsHoldingANulByteReachNoHostCall) {
+  tTempDir tmp;
+  fs::create_directories(tmp.Path / "d");
+  const std::string nul("\0", 1);
+  for (tPersonality p : {psLinux, psWin32}) {
+    testutil::tPersonalityScope scope(p, "D=" + (tmp / "d"));
+    std::string base = p == psWin32 ? "D:\\.." : (tmp / "d") + "/..";
+    SCOPED_TRACE(testutil::Name(p));
+    EXPECT_EQ(Platform().HostPath(base + nul + "x"), "");
+    EXPECT_FALSE(Platform().MakeDir(base + nul + "made"));
+    EXPECT_FALSE(Platform().OpenFile(base + nul + "f", "wb"));
+    std::string temp;
+    EXPECT_FALSE(Platform().CreateTempBeside(base + nul + "f", temp));
+    EXPECT_NE(Platform().MakeSymLink(tmp / ("x" + nul), base + "/link"), 0);
+    EXPECT_TRUE(fs::is_empty(tmp.Path / "d"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path), fs::directory_iterator()), 1) << "nothing beside d";
+  }
+}
+
+TEST(HostFiles, ResolveLinksFollowsLinksAndKeepsThemInside) {
+  tTempDir tmp;
+  fs::create_directories(tmp.Path / "inst/real");
+  fs::create_directories(tmp.Path / "elsewhere");
+  fs::create_symlink(tmp / "inst/real", tmp.Path / "inst/inner");
+  fs::create_symlink(tmp / "elsewhere", tmp.Path / "inst/outer");
+  fs::create_symlink(tmp / "inst", tmp.Path / "alias");
+  WriteFile(tmp / "inst/real/a.ini", "x");
+  tLinuxPlatform host;
+  std::string inst = tmp / "inst";
+  struct tCase {
+    std::string path, within, resolved;
+    int error;
+  };
+  for (const auto& c : std::vector<tCase>{
+           {inst + "/real/a.ini", inst, inst + "/real/a.ini", 0},
+           {inst + "/inner/a.ini", inst, inst + "/real/a.ini", 0},
+           {inst + "/inner/new/deeper/", inst, inst + "/real/new/deeper", 0},
+           {inst + "/outer/a.ini", inst, "", EXDEV},
+           {inst + "/outer/a.ini", "", tmp / "elsewhere/a.ini", 0},
+           {(tmp / "alias") + "/inner/a.ini", tmp / "alias", inst + "/real/a.ini", 0},
+       }) {
+    errno = 0;
+    EXPECT_EQ(host.ResolveLinks(c.path, c.within), c.resolved) << c.path << " within " << c.within;
+    if (c.error) {
+      EXPECT_EQ(errno, c.error) << c.path;
+    }
+  }
+  EXPECT_EQ(host.ResolveLinks(inst + "/real/a.ini", inst), inst + "/real/a.ini") << "a plain name comes back as written";
 }

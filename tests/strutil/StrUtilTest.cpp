@@ -158,3 +158,43 @@ TEST(StrUtil, ReplaceNoCaseScansOnlyTheOriginalText) {
     EXPECT_EQ(ReplaceNoCase(c.text, "{BASEDIR}", c.by, c.firstOnly), c.result) << c.text << " by " << c.by;
   }
 }
+
+TEST(StrUtil, EscapeControlsShowsEveryControlCharacterInCaretForm) {
+  EXPECT_EQ(EscapeControls(std::string("a\x01" "b\x1b[2J\r\n\x7f\t", 11)), "a^Ab^[[2J^M^J^?^I");
+  EXPECT_EQ(EscapeControls(std::string("x\0y", 3)), "x^@y");
+  EXPECT_EQ(EscapeControls("plain ~ text \xe4\xf6"), "plain ~ text \xe4\xf6") << "8-bit characters stay";
+}
+
+TEST(StrUtil, CheckRelativeNameFindsNamesThatWouldLeaveTheirDirectory) {
+  struct tCase {
+    std::string name;
+    tNameFault linux, win32;
+  };
+  const std::vector<tCase> cases = {
+      {"bin", nfNone, nfNone},
+      {"", nfNone, nfNone},
+      {"bin/sub/", nfNone, nfNone},
+      {"./a/.b/c..d/..e", nfNone, nfNone},
+      {"..", nfParent, nfParent},
+      {"../x", nfParent, nfParent},
+      {"a/../../x", nfParent, nfParent},
+      {"a\\..\\x", nfParent, nfParent},
+      {"a/..", nfParent, nfParent},
+      {"a/.../b", nfNone, nfParent},
+      {"a/. ./b", nfNone, nfParent},
+      {"/etc", nfAbsolute, nfAbsolute},
+      {"\\windows", nfAbsolute, nfAbsolute},
+      {"c:x", nfDrive, nfDrive},
+      {"D:\\x", nfDrive, nfDrive},
+      {"1:x", nfNone, nfNone},
+      {std::string("a\0/../b", 7), nfControl, nfControl},
+      {"a\x1b" "b", nfControl, nfControl},
+  };
+  for (tPersonality p : {psLinux, psWin32}) {
+    tTempDir tmp;
+    tPersonalityScope scope(p, "C=" + tmp.Path.string());
+    for (const auto& c : cases)
+      EXPECT_EQ(CheckRelativeName(c.name), p == psWin32 ? c.win32 : c.linux)
+          << testutil::Name(p) << " '" << EscapeControls(c.name) << "'";
+  }
+}

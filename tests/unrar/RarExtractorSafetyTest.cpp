@@ -295,11 +295,11 @@ TEST(RarExtractorSafety, NamesWithControlCharactersOrTooLongAreRefused) {
   };
   const std::string c255(255, 'n'), c256(256, 'n');
   const std::vector<tCase> cases = {
-      {"escape", "a\x1b[2Jb.txt", "control character in the name", "A\\x1B[2JB.TXT"},
-      {"line feed", "forged\n Unp /etc/passwd", "control character in the name", "FORGED\\x0A UNP /ETC/PASSWD"},
-      {"carriage return in a directory", "dir\r\\f.txt", "control character in the name", "DIR\\x0D/F.TXT"},
-      {"zero byte", std::string("short\0.txt", 10), "control character in the name", "SHORT\\x00.TXT"},
-      {"tab", "a\tb", "control character in the name", "A\\x09B"},
+      {"escape", "a\x1b[2Jb.txt", "control character in the name", "A^[[2JB.TXT"},
+      {"line feed", "forged\n Unp /etc/passwd", "control character in the name", "FORGED^J UNP /ETC/PASSWD"},
+      {"carriage return in a directory", "dir\r\\f.txt", "control character in the name", "DIR^M/F.TXT"},
+      {"zero byte", std::string("short\0.txt", 10), "control character in the name", "SHORT^@.TXT"},
+      {"tab", "a\tb", "control character in the name", "A^IB"},
       {"a component of 256 bytes", "d\\" + c256, "File name too long", "D/" + std::string(256, 'N')},
   };
   for (const tCase& c : cases) {
