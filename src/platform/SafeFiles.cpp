@@ -36,7 +36,8 @@ bool IsSeparator(char c) {
   return c == Platform().PathSep() || (Platform().IsWin32() && c == Platform().OtherSep());
 }
 
-// The components of a relative path; "." and empty ones dropped. False on "..".
+// The components of a relative path; "." and empty ones dropped. False on ".." and on a zero
+// byte, which the host would take for the end of the name.
 bool SplitComponents(const std::string& rel, std::vector<std::string>& parts) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= rel.size(); ++i) {
@@ -44,7 +45,7 @@ bool SplitComponents(const std::string& rel, std::vector<std::string>& parts) {
     std::string part = rel.substr(start, i - start);
     start = i + 1;
     if (part.empty() || part == ".") continue;
-    if (part == "..") return false;
+    if (part == ".." || part.find('\0') != std::string::npos) return false;
     parts.push_back(part);
   }
   return true;

@@ -43,6 +43,7 @@ TEST(SafeFiles, OpenDirWalksWithoutFollowingLinks) {
        true, ELOOP, {}},
       {"a file in the way", [](const tTempDir& t) { WriteFile(t / "root/a", "f"); }, "a/b", true, ENOTDIR, {}},
       {"a climb", nullptr, "a/../b", true, EINVAL, {}},
+      {"a zero byte", nullptr, std::string("a\0/../b", 7), true, EINVAL, {}},
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
