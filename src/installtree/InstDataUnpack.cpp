@@ -14,7 +14,9 @@ void tInstDataUnpack::Install() {
   Log("UnRARing '" + Arg1 + "'...");
   if (!FileExists(Arg1)) throw eChildError("'" + Arg1 + "' not found.");
   std::string failure;
-  if (!ExtractArchive(Arg1, ApplyNameCase(ActionDir()), failure))
+  // Its own directory may not lead out through a link either; below it the extractor
+  // follows none.
+  if (!ExtractArchive(Arg1, TargetDir(), failure))
     throw eChildError("Error unRARing '" + Arg1 + "'.", failure);
   Log("~ OK");
 }

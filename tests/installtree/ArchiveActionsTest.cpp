@@ -91,6 +91,14 @@ TEST_F(ArchiveActions, APlantedLinkFailsTheArchiveAndNothingOutsideChanges) {
                                           "'" + Target + "/lib/core.a': a symbolic link stands in the path"}),
                           Summary(1)));
   EXPECT_EQ(FileList(), ListFile({"[RAR rtl.rar]", " Unp " + Target + "/readme"})) << "only what was installed";
+
+  // A destination directory that leads out through a link is refused before any entry.
+  Read("[A]@P@G\n[AA]U@P@Runtime@10@rtl.rar@lib\n");
+  EXPECT_EQ(RunInstall(), "");
+  EXPECT_EQ(extracttest::Tree(Tmp.Path / "outside"), (std::map<std::string, std::string>{{"keep.txt", "keep"}}));
+  EXPECT_NE(std::find(Shown().begin(), Shown().end(),
+                      "Path '" + Target + "/lib/' leads out of the installation directory through a symbolic link."),
+            Shown().end());
 }
 
 TEST_F(ArchiveActions, ControlCharactersInNamesNeverReachTheListOrTheLog) {
