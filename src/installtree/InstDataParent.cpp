@@ -137,6 +137,7 @@ void tInstDataParent::Install() {
       child->Install();
     } catch (const eChildError& e) {
       Log(e.what());
+      if (!e.Detail().empty()) Log(e.Detail());
       child->MarkFailed();
       // A part of a mandatory or hidden group failing fails the group.
       if (RawState() == ssMandatory || RawState() == ssHidden) throw eChildError(Title + " could not be installed.");

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/HostPlatform.h"
+#include "platform/SafeFiles.h"
 
 namespace {
 
@@ -72,12 +73,6 @@ bool CopyFd(int in, int out) {
   }
 }
 
-mode_t CurrentUmask() {
-  mode_t old = ::umask(0);
-  ::umask(old);
-  return old;
-}
-
 }  // namespace
 
 std::string tPlatform::EnginePathBeside(const std::string& path, const std::string& name) const {
@@ -128,7 +123,7 @@ tFilePtr tPlatform::CreateTempBeside(const std::string& path, std::string& tempP
     if (::fchown(fd, st.st_uid, st.st_gid) != 0) errno = 0;
     ::fchmod(fd, st.st_mode & 07777);
   } else {
-    ::fchmod(fd, 0666 & ~CurrentUmask());
+    ::fchmod(fd, 0666 & ~CreationMask());
   }
   std::FILE* f = ::fdopen(fd, "wb");
   if (!f) {
@@ -356,16 +351,8 @@ bool tPlatform::SetDosTime(const std::string& path, uint32_t dosDateTime) {
     errno = ENOENT;
     return false;
   }
-  std::tm tm{};
-  tm.tm_sec = int(dosDateTime & 0x1F) * 2;
-  tm.tm_min = int(dosDateTime >> 5) & 0x3F;
-  tm.tm_hour = int(dosDateTime >> 11) & 0x1F;
-  tm.tm_mday = int(dosDateTime >> 16) & 0x1F;
-  tm.tm_mon = (int(dosDateTime >> 21) & 0x0F) - 1;
-  tm.tm_year = int(dosDateTime >> 25) + 80;
-  tm.tm_isdst = -1;
-  std::time_t t = std::mktime(&tm);
-  if (t == std::time_t(-1)) {
+  std::time_t t;
+  if (!DosTimeToUnix(dosDateTime, t)) {
     errno = EINVAL;
     return false;
   }

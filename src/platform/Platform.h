@@ -55,6 +55,8 @@ class tPlatform {
   virtual const char* LineEnd() const = 0;     // what ends a line in the text files we write
   virtual bool HasSymLinks() const = 0;        // symbolic-link actions take effect
   virtual bool HasStartMenu() const = 0;       // start-menu actions take effect
+  // Names that differ only in case name the same file, as on a Windows file system.
+  virtual bool FoldsNameCase() const { return false; }
 
   // Maps an engine path to the host path that the services use. Empty when the path
   // cannot be mapped (an unknown drive, for example).
