@@ -87,9 +87,10 @@ class tPlatform {
   virtual bool RenameFile(const std::string& from, const std::string& to);
   // Renames over an existing `to` in one step (the old `to` or the new one, never neither).
   virtual bool ReplaceFile(const std::string& from, const std::string& to);
-  // Copies content; without overwrite fails with EEXIST when `dst` exists. A failed copy
-  // leaves no partial destination behind.
-  virtual bool CopyFile(const std::string& src, const std::string& dst, bool overwrite);
+  // Copies content, permissions and times; without overwrite fails with EEXIST when `dst`
+  // exists. A failed copy leaves no partial destination behind. With `writable` the copy is
+  // not read-only, whatever the source is.
+  virtual bool CopyFile(const std::string& src, const std::string& dst, bool overwrite, bool writable = false);
   virtual bool GetAttributes(const std::string& path, uint32_t& attr);
   virtual bool SetAttributes(const std::string& path, uint32_t attr);
   virtual bool ClearReadOnly(const std::string& path);
