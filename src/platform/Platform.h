@@ -2,6 +2,10 @@
 // The one place that knows which personality runs (Linux or Win32) and how the host is
 // reached. The engine names files by engine paths ("C:\QX21\BIN\" under Win32, "/opt/qx21/"
 // under Linux); every file service below takes such paths and maps them itself.
+//
+// Three implementations: the Linux personality and the Win32 emulation on a POSIX host
+// (HostPlatform.h), and the real Win32 host (Win32Platform.h). Failures are told through
+// errno on every host; the Win32 host maps its system error codes onto errno values.
 
 #include <cstdint>
 #include <cstdio>
@@ -63,45 +67,45 @@ class tPlatform {
   virtual std::string HostPath(const std::string& path) const = 0;
 
   // --- file services: true on success; on failure errno tells why ---
-  virtual tFilePtr OpenFile(const std::string& path, const char* mode);
-  virtual bool FileExists(const std::string& path);   // a regular file (or a link to one)
-  virtual bool DirExists(const std::string& path);
-  virtual bool MakeDir(const std::string& path);       // one level
-  virtual bool RemoveDir(const std::string& path);     // one level, only when empty
-  virtual bool RemoveFile(const std::string& path);
+  virtual tFilePtr OpenFile(const std::string& path, const char* mode) = 0;
+  virtual bool FileExists(const std::string& path) = 0;   // a regular file (or a link to one)
+  virtual bool DirExists(const std::string& path) = 0;
+  virtual bool MakeDir(const std::string& path) = 0;       // one level
+  virtual bool RemoveDir(const std::string& path) = 0;     // one level, only when empty
+  virtual bool RemoveFile(const std::string& path) = 0;
   // Creates a new empty file with a unique name in the directory of `path`, for content
   // that will replace `path` through ReplaceFile. It takes the permissions (and, where
   // allowed, the owner) of `path` when that exists. Null on failure; `tempPath` then names
   // the pattern that was tried.
-  virtual tFilePtr CreateTempBeside(const std::string& path, std::string& tempPath);
+  virtual tFilePtr CreateTempBeside(const std::string& path, std::string& tempPath) = 0;
   // Flushes the stream and then the file's data to the disk.
-  virtual bool SyncFile(std::FILE* file);
+  virtual bool SyncFile(std::FILE* file) = 0;
   // Cuts an open file to `size` bytes (after flushing the stream).
-  virtual bool TruncateFile(std::FILE* file, uint64_t size);
+  virtual bool TruncateFile(std::FILE* file, uint64_t size) = 0;
   // What `path` finally names once every symbolic link along it is resolved; a tail that
   // does not exist yet is kept as written. With `within` not empty, a result outside that
   // directory fails with EXDEV. Empty with errno set on failure; `path` itself when no
   // link was involved.
-  virtual std::string ResolveLinks(const std::string& path, const std::string& within);
+  virtual std::string ResolveLinks(const std::string& path, const std::string& within) = 0;
   // Renames without replacing: fails with EEXIST when `to` exists, as DOS rename does.
-  virtual bool RenameFile(const std::string& from, const std::string& to);
+  virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
   // Renames over an existing `to` in one step (the old `to` or the new one, never neither).
-  virtual bool ReplaceFile(const std::string& from, const std::string& to);
+  virtual bool ReplaceFile(const std::string& from, const std::string& to) = 0;
   // Copies content, permissions and times; without overwrite fails with EEXIST when `dst`
   // exists. A failed copy leaves no partial destination behind. With `writable` the copy is
   // not read-only, whatever the source is.
-  virtual bool CopyFile(const std::string& src, const std::string& dst, bool overwrite, bool writable = false);
-  virtual bool GetAttributes(const std::string& path, uint32_t& attr);
-  virtual bool SetAttributes(const std::string& path, uint32_t attr);
-  virtual bool ClearReadOnly(const std::string& path);
+  virtual bool CopyFile(const std::string& src, const std::string& dst, bool overwrite, bool writable = false) = 0;
+  virtual bool GetAttributes(const std::string& path, uint32_t& attr) = 0;
+  virtual bool SetAttributes(const std::string& path, uint32_t attr) = 0;
+  virtual bool ClearReadOnly(const std::string& path) = 0;
   // Gives `to` the permissions (attributes) of `from`.
-  virtual bool CopyPermissions(const std::string& from, const std::string& to);
+  virtual bool CopyPermissions(const std::string& from, const std::string& to) = 0;
   // Sets the modification time from a DOS date/time word pair (local time).
-  virtual bool SetDosTime(const std::string& path, uint32_t dosDateTime);
-  virtual bool ChangeDir(const std::string& path);
-  virtual std::string CurrentDir();
+  virtual bool SetDosTime(const std::string& path, uint32_t dosDateTime) = 0;
+  virtual bool ChangeDir(const std::string& path) = 0;
+  virtual std::string CurrentDir() = 0;
   // Creates the symbolic link `link` whose contents is `existing`. 0 or the negated errno.
-  virtual int MakeSymLink(const std::string& existing, const std::string& link);
+  virtual int MakeSymLink(const std::string& existing, const std::string& link) = 0;
 
   // --- drives (Win32 personality; Linux answers as a system without drive letters) ---
   virtual uint32_t DriveMask();                  // bit 0 = A:, bit 25 = Z:
@@ -109,12 +113,12 @@ class tPlatform {
   virtual std::string VolumeLabel(char letter);
   virtual int64_t FreeBytes(int driveNumber);    // 1 = A:; 0 when it cannot be measured
   // Free bytes on the file system that holds the directory `path`; -1 when unknown.
-  virtual int64_t FreeBytesAt(const std::string& path);
+  virtual int64_t FreeBytesAt(const std::string& path) = 0;
 
   // `name` in the directory of engine path `path`.
   std::string EnginePathBeside(const std::string& path, const std::string& name) const;
 
-  // The system's text for an error number.
+  // The text for an error number, the same on every host for the numbers the engine uses.
   static std::string ErrorText(int err);
 
  protected:
@@ -122,20 +126,19 @@ class tPlatform {
   virtual std::string EnginePathOf(const std::string& hostPath) const { return hostPath; }
 };
 
-// The personality chosen at start-up. Tests may switch it at any time.
+// The personality chosen at start-up. Tests may switch it at any time. A POSIX host has
+// both; the Win32 host has only its own and keeps it whatever is asked for.
 tPlatform& Platform();
 void SelectPersonality(tPersonality personality);
 // Replaces the running platform; tests use it to inject failing services.
 void InstallPlatform(std::unique_ptr<tPlatform> platform);
 
-// Win32 emulation: drive letters map to host directories. The map comes from the
-// environment variable INSTALL32_DRIVES, "C=/srv/c;D=/mnt/d" (letters in any case, entries
-// separated by ";"). Unset or empty: C: is $HOME/.install32/drive_c (created when first
-// needed) and Z: is the host's root, so every host directory has a drive path.
-constexpr const char* kDriveMapVariable = "INSTALL32_DRIVES";
+// Defined by the host's own file. The personality the host runs when none is chosen, and a
+// new platform for `personality` (a host with one personality makes that one whatever is
+// asked for).
+tPersonality NativePersonality();
+std::unique_ptr<tPlatform> NewHostPlatform(tPersonality personality);
 
-// Parses a drive map text; entries without a letter, "=" or directory are ignored.
-std::vector<std::pair<char, std::string>> ParseDriveMap(const std::string& text);
-
-// Classifies a host directory by its file system type.
-tDriveKind ClassifyHostDir(const std::string& hostDir);
+// The directory of the running program: a host path on a POSIX host, a Win32 path on the
+// Win32 host; empty when it cannot be told.
+std::string ProgramDir();

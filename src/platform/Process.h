@@ -1,6 +1,6 @@
 #pragma once
-// Starting an outside program and waiting for it. A real Windows layer replaces Process.cpp;
-// this one runs on a POSIX host for both personalities.
+// Starting an outside program and waiting for it. Each host has its own RunProgram; the
+// command lines of both personalities are built and read in CommandLine.cpp.
 
 #include <cstdio>
 #include <string>

@@ -1,19 +1,15 @@
 #include "platform/ShortcutLibrary.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
+#include "platform/DynamicLibrary.h"
 #include "platform/Platform.h"
 
 namespace {
 
-using tIcoInit = const char* (*)();
-using tIcoCreateLink = unsigned char (*)(const char* link, const char* target);
+using tIcoInit = const char*(QX_LIBCALL*)();
+using tIcoCreateLink = unsigned char(QX_LIBCALL*)(const char* link, const char* target);
 // Returns the host path's length, 0 when there is none; hostPathSize or more: did not fit.
 using tPathMapper = int (*)(const char* win32Path, char* hostPath, int hostPathSize);
 using tIcoSetPathMapper = void (*)(tPathMapper map);
@@ -44,7 +40,7 @@ int MapPath(const char* win32Path, char* hostPath, int hostPathSize) {
 
 template <class T>
 T Symbol(void* handle, const char* name) {
-  return reinterpret_cast<T>(::dlsym(handle, name));
+  return reinterpret_cast<T>(LibrarySymbol(handle, name));
 }
 
 std::string InProgramDir(const std::string& dir) {
@@ -55,23 +51,21 @@ std::string InProgramDir(const std::string& dir) {
   return Platform().HostPath(path + kShortcutLibraryName);
 }
 
+// A full host path, so that no search along the library path takes part; the Win32
+// emulation resolves the name without regard to case.
 std::string InCurrentDir() {
-  // Win32 resolves the name without regard to case; the result is a full host path.
-  if (Platform().IsWin32()) return Platform().HostPath(kShortcutLibraryName);
-  std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
-  if (!cwd) return std::string();
-  return std::string(cwd.get()) + "/" + kShortcutLibraryName;
+  std::string dir = Platform().CurrentDir();
+  if (dir.empty()) return std::string();
+  if (dir.back() != Platform().PathSep()) dir += Platform().PathSep();
+  return Platform().HostPath(dir + kShortcutLibraryName);
 }
 
 }  // namespace
 
 bool LoadShortcutLibrary(const std::string& programDir) {
   UnloadShortcutLibrary();
-  for (std::string file : {InProgramDir(programDir), InCurrentDir()}) {
-    if (file.empty()) continue;
-    // dlopen searches the library path for a bare name; we want this very file.
-    if (file.find('/') == std::string::npos) file = "./" + file;
-    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  for (const std::string& file : {InProgramDir(programDir), InCurrentDir()}) {
+    void* handle = OpenLibraryFile(file);
     if (!handle) continue;
     Bound.Handle = handle;
     Bound.IcoInit = Symbol<tIcoInit>(handle, "IcoInit");
@@ -86,7 +80,7 @@ bool LoadShortcutLibrary(const std::string& programDir) {
 void UnloadShortcutLibrary() {
   if (Bound.Handle) {
     if (Bound.IcoSetPathMapper) Bound.IcoSetPathMapper(nullptr);
-    ::dlclose(Bound.Handle);
+    CloseLibrary(Bound.Handle);
   }
   Bound = tBinding();
 }

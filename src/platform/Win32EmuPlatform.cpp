@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -213,4 +214,59 @@ int64_t tWin32EmuPlatform::FreeBytes(int driveNumber) {
   struct statvfs vfs;
   if (root.empty() || ::statvfs(root.c_str(), &vfs) != 0) return 0;
   return int64_t(vfs.f_bavail) * int64_t(vfs.f_frsize);
+}
+
+std::vector<std::pair<char, std::string>> ParseDriveMap(const std::string& text) {
+  std::vector<std::pair<char, std::string>> drives;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(';', start);
+    if (end == std::string::npos) end = text.size();
+    std::string entry = text.substr(start, end - start);
+    start = end + 1;
+    auto eq = entry.find('=');
+    if (eq != 1) continue;
+    char letter = entry[0];
+    if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') continue;
+    std::string dir = entry.substr(2);
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (dir.empty()) continue;
+    bool replaced = false;
+    for (auto& d : drives)
+      if (d.first == letter) d.second = dir, replaced = true;
+    if (!replaced) drives.emplace_back(letter, dir);
+  }
+  return drives;
+}
+
+tDriveKind ClassifyHostDir(const std::string& hostDir) {
+  struct statfs fs;
+  if (::statfs(hostDir.c_str(), &fs) != 0) return dkInvalid;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:  // ext2, ext3, ext4
+      return dkExt2;
+    case 0x4D44:  // FAT (msdos, vfat)
+    case 0x2011BAB0:  // exFAT
+      return dkFat;
+    case 0x9660:  // ISO 9660
+    case 0x15013346:  // UDF
+      return dkCdRom;
+    case 0x6969:  // NFS
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x517B:  // SMB
+    case 0x564C:  // NCP
+    case 0x65735546:  // FUSE (sshfs and other remote mounts)
+      return dkNetwork;
+    case 0x5346544E:  // NTFS
+    case 0x7366746E:  // ntfs3
+      return dkNtfs;
+    case 0xF995E849:  // HPFS
+      return dkHpfs;
+    case 0x3153464A:  // JFS
+      return dkJfs;
+    default:
+      return dkUnknown;
+  }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "installtree/Ask.h"
+#include "platform/HostPlatform.h"
 #include "platform/Platform.h"
 
 namespace testutil {

@@ -75,19 +75,6 @@ void tFd::Reset(int fd) {
   Fd_ = fd;
 }
 
-bool DosTimeToUnix(uint32_t dosDateTime, std::time_t& t) {
-  std::tm tm{};
-  tm.tm_sec = int(dosDateTime & 0x1F) * 2;
-  tm.tm_min = int(dosDateTime >> 5) & 0x3F;
-  tm.tm_hour = int(dosDateTime >> 11) & 0x1F;
-  tm.tm_mday = int(dosDateTime >> 16) & 0x1F;
-  tm.tm_mon = (int(dosDateTime >> 21) & 0x0F) - 1;
-  tm.tm_year = int(dosDateTime >> 25) + 80;
-  tm.tm_isdst = -1;
-  t = std::mktime(&tm);
-  return t != std::time_t(-1);
-}
-
 mode_t CreationMask() {
   mode_t old = ::umask(0);
   ::umask(old);
