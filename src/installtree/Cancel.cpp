@@ -1,9 +1,9 @@
 #include "installtree/Cancel.h"
 
-#include <unistd.h>
-
 #include <atomic>
-#include <csignal>
+#include <cstdlib>
+
+#include "platform/StopSignals.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ void (*gBeforeExit)() = nullptr;
 
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
-extern "C" void OnStopSignal(int signal) {
+void OnStopSignal(int signal) {
   if (gRunning.load()) {
     int none = 0;
     gSignal.compare_exchange_strong(none, signal);
@@ -23,7 +23,7 @@ extern "C" void OnStopSignal(int signal) {
     return;
   }
   if (gBeforeExit) gBeforeExit();
-  ::_exit(128 + signal);
+  std::_Exit(128 + signal);
 }
 
 }  // namespace
@@ -49,12 +49,5 @@ tRunScope::~tRunScope() {
 
 void InstallStopSignals(void (*beforeExit)()) {
   gBeforeExit = beforeExit;
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  // Block the other stop signals while one is handled, so the exit path runs once.
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, s);
-  // Interrupted file calls carry on: a signal must not turn into a failed copy.
-  action.sa_flags = SA_RESTART;
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
+  RouteStopSignals(OnStopSignal, [] { return gRunning.load(); });
 }

@@ -23,7 +23,8 @@ class tRunScope {
   tRunScope& operator=(const tRunScope&) = delete;
 };
 
-// Handles SIGINT, SIGTERM and SIGHUP: during a run they request a cancel; outside a run
-// `beforeExit` runs (it must be async-signal-safe; may be null) and the program ends at once
-// with status 128 + the signal number.
+// Handles SIGINT, SIGTERM and SIGHUP (on Win32 the console's stop events, see
+// platform/StopSignals.h): during a run they request a cancel; outside a run `beforeExit`
+// runs (it must be async-signal-safe; may be null) and the program ends at once with status
+// 128 + the signal number.
 void InstallStopSignals(void (*beforeExit)());

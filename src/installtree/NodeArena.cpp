@@ -49,8 +49,7 @@ tBlock* BlockOf(void* node) {
 }
 
 char* NewBlock(std::size_t bytes) {
-  void* memory = std::aligned_alloc(kBlockSize, bytes);
-  if (!memory) throw std::bad_alloc();
+  void* memory = ::operator new(bytes, std::align_val_t(kBlockSize));
   auto* block = static_cast<char*>(memory);
   new (block) tBlock{0, bytes, nullptr};
   QX_POISON(block + kHeader, bytes - kHeader);
@@ -107,7 +106,7 @@ void Release(void* node, std::size_t size) noexcept {
     return;
   }
   QX_UNPOISON(block, block->Bytes);
-  std::free(block);
+  ::operator delete(block, std::align_val_t(kBlockSize));
 }
 
 }  // namespace nodearena

@@ -118,6 +118,15 @@ class tNewFile {
   std::string Temp_;
 };
 
+// Opens the file at engine path `path` for reading its bytes as they are; the descriptor (to
+// be owned by a tFd), or -1 with errno set: EISDIR for a directory. `size` gets its size.
+int OpenForReading(const std::string& path, uint64_t& size);
+
+// getline() on every host: reads one line with its '\n' (the last may have none) into the
+// growing buffer `*buf` of `*capacity` bytes, NUL bytes included; its length, or -1 at the
+// end of the file or on an error.
+long GetLine(char** buf, std::size_t* capacity, std::FILE* file);
+
 // Creates the file at engine path `path` new and empty, open for reading and writing:
 // whatever stands at that name (a leftover, a link) is removed first, never followed, and
 // the file is made exclusively. Null with errno set on failure.

@@ -263,6 +263,26 @@ void tNewFile::Discard() {
 
 // --------------------------------------------------------------------------------- others
 
+int OpenForReading(const std::string& path, uint64_t& size) {
+  std::string host = Platform().HostPath(path);
+  if (host.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  tFd file(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.Valid()) return -1;
+  struct stat st;
+  if (::fstat(file.Get(), &st) != 0) return -1;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return -1;
+  }
+  size = uint64_t(st.st_size);
+  return file.Release();
+}
+
+long GetLine(char** buf, std::size_t* capacity, std::FILE* file) { return ::getline(buf, capacity, file); }
+
 tFilePtr CreateFreshFile(const std::string& path) {
   std::string host = Platform().HostPath(path);
   if (host.empty()) {

@@ -1,13 +1,12 @@
 #include "strutil/StrUtil.h"
 
-#include <sys/types.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
 #include "platform/Platform.h"
+#include "platform/SafeFiles.h"
 
 std::string LimitText(const std::string& text, std::size_t limit) {
   return text.size() > limit ? text.substr(0, limit) : text;
@@ -204,7 +203,7 @@ bool ReadLine(std::FILE* file, std::string& line) {
   };
   thread_local tBuffer buf;
   line.clear();
-  ssize_t n = ::getline(&buf.Data, &buf.Capacity, file);  // keeps NUL bytes, unlike fgets
+  long n = GetLine(&buf.Data, &buf.Capacity, file);  // keeps NUL bytes, unlike fgets
   if (n <= 0) return false;
   line.assign(buf.Data, static_cast<std::size_t>(n));
   if (line.back() == '\n') line.pop_back();

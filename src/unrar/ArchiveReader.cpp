@@ -1,7 +1,5 @@
 #include "unrar/ArchiveReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,21 +21,10 @@ ssize_t ReadSome(int fd, void* buf, std::size_t size) {
 
 bool tArchiveReader::Open(const std::string& path) {
   Close();
-  std::string host = Platform().HostPath(path);
-  if (host.empty()) {
-    errno = ENOENT;
-    return false;
-  }
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  tFd file(fd);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return false;
-  if (S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-    return false;
-  }
-  Size_ = uint64_t(st.st_size);
+  uint64_t size = 0;
+  tFd file(OpenForReading(path, size));
+  if (!file.Valid()) return false;
+  Size_ = size;
   if (!Buf_) Buf_ = std::make_unique_for_overwrite<uint8_t[]>(kBufferSize);
   Fd_ = std::move(file);
   return true;

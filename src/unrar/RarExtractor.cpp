@@ -16,6 +16,9 @@ constexpr std::size_t kMaxHeader = 0xFFFF;
 
 bool IsSeparator(char c) { return c == Platform().PathSep() || c == Platform().OtherSep(); }
 
+// The longest name of one file or directory that Linux and Win32 file systems take.
+constexpr std::size_t kMaxNameLength = 255;
+
 // Why a stored name (separators already the platform's) must not be used; empty when it may.
 std::string NameProblem(const std::string& name, char sep) {
   switch (CheckRelativeName(name)) {
@@ -32,7 +35,7 @@ std::string NameProblem(const std::string& name, char sep) {
   for (std::size_t start = 0; start <= name.size();) {
     std::size_t end = name.find(sep, start);
     if (end == std::string::npos) end = name.size();
-    if (end - start > NAME_MAX) return tPlatform::ErrorText(ENAMETOOLONG);
+    if (end - start > kMaxNameLength) return tPlatform::ErrorText(ENAMETOOLONG);
     start = end + 1;
   }
   return std::string();
