@@ -23,13 +23,6 @@
 // "..", or lead out through a symbolic link are refused. Context diffs, binary and rename
 // sections are refused too, since they would be skipped while the update looked complete.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +31,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "PatchdHost.h"
 
 namespace {
 
@@ -255,37 +248,6 @@ tDiff ParseDiff(const std::string& text) {
 
 // ---------------------------------------------------------------------------- the files
 
-std::string RealPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-  return real ? std::string(real.get()) : std::string();
-}
-
-bool Below(const std::string& path, const std::string& root) {
-  if (root == "/") return true;
-  return path == root || (path.compare(0, root.size(), root) == 0 && path.size() > root.size() &&
-                          path[root.size()] == '/');
-}
-
-// False when a symbolic link along `target` leads out of `root` (or nowhere).
-bool StaysInside(const std::string& root, const std::string& target) {
-  std::string cur = root;
-  std::size_t start = 0;
-  while (start <= target.size()) {
-    std::size_t slash = target.find('/', start);
-    std::string part = target.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    start = slash == std::string::npos ? target.size() + 1 : slash + 1;
-    std::string next = cur + "/" + part;
-    struct stat st;
-    if (::lstat(next.c_str(), &st) != 0) return true;  // the rest is created below `cur`
-    if (S_ISLNK(st.st_mode)) {
-      next = RealPath(next);
-      if (next.empty() || !Below(next, root)) return false;
-    }
-    cur = next;
-  }
-  return true;
-}
-
 bool ReadWhole(const std::string& path, std::string& content, int& err) {
   content.clear();
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -309,12 +271,6 @@ std::string BuildName(const std::string& target) {
   return dir + ".patchd." + target.substr(slash == std::string::npos ? 0 : slash + 1) + ".new";
 }
 
-mode_t CreationMask() {
-  mode_t old = ::umask(0);
-  ::umask(old);
-  return old;
-}
-
 // A section's new content, built and waiting to replace its target.
 struct tBuilt {
   const tSection* Section = nullptr;
@@ -323,20 +279,11 @@ struct tBuilt {
 };
 
 void Discard(const tBuilt& b) {
-  if (!b.Temp.empty()) ::unlink(b.Temp.c_str());
-  for (auto d = b.NewDirs.rbegin(); d != b.NewDirs.rend(); ++d) ::rmdir(d->c_str());
+  if (!b.Temp.empty()) patchd::RemoveFile(b.Temp);
+  for (auto d = b.NewDirs.rbegin(); d != b.NewDirs.rend(); ++d) patchd::RemoveDir(*d);
 }
 
 // ---------------------------------------------------------------------------- patch
-
-// Settings of the caller that would change what `patch` does; it runs without them.
-bool SteersPatch(const char* entry) {
-  static const char* const kNames[] = {"POSIXLY_CORRECT=", "PATCH_GET=", "PATCH_VERSION_CONTROL=",
-                                       "VERSION_CONTROL=", "SIMPLE_BACKUP_SUFFIX="};
-  for (const char* name : kNames)
-    if (std::strncmp(entry, name, std::strlen(name)) == 0) return true;
-  return false;
-}
 
 enum tPatchRun {
   prCheck,    // would the change apply?
@@ -346,11 +293,12 @@ enum tPatchRun {
 
 // Runs `patch` on one section: its exit status (0 applies, 1 does not, 2 trouble), or -1
 // with `why` set when it could not be run. What it writes goes to `out` (our standard error
-// when -1). The target itself is never written.
-int RunPatch(const tSection& s, tPatchRun run, std::string& why, int out = -1) {
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> input(std::tmpfile(), &std::fclose);
+// when null; discarded on the question whether the change is in already). The target itself
+// is never written.
+int RunPatch(const tSection& s, tPatchRun run, std::string& why, std::FILE* out = nullptr) {
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> input(patchd::ScratchFile(), &std::fclose);
   if (!input || std::fwrite(s.Text.data(), 1, s.Text.size(), input.get()) != s.Text.size() ||
-      std::fflush(input.get()) != 0 || ::lseek(::fileno(input.get()), 0, SEEK_SET) != 0) {
+      std::fflush(input.get()) != 0 || std::fseek(input.get(), 0, SEEK_SET) != 0) {
     why = std::string("cannot write a scratch file: ") + std::strerror(errno);
     return -1;
   }
@@ -358,48 +306,17 @@ int RunPatch(const tSection& s, tPatchRun run, std::string& why, int out = -1) {
   // Never prompt (--batch), never take an already applied change for a reversed one
   // (--forward), no .orig or .rej files, no checkout from version control, no fuzz: a file
   // whose context differs from the one the update was made for is refused, not guessed at.
-  std::vector<std::string> args = {"patch", "--batch", "--forward", "--silent", "--no-backup-if-mismatch",
+  std::vector<std::string> args = {"--batch", "--forward", "--silent", "--no-backup-if-mismatch",
                                    "-r", "-", "--get=0", "--fuzz=0", "-p1"};
   if (run == prApplied) args.push_back("--reverse");
   if (run != prBuild) args.push_back("--dry-run");
   if (run == prBuild) args.insert(args.end(), {"-o", "-"});
   args.push_back("--");
   args.push_back(s.Target);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (char** e = environ; *e; ++e)
-    if (!SteersPatch(*e)) envp.push_back(*e);
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ::fileno(input.get()), STDIN_FILENO);
-  // What `patch` says on the question whether a change is in already would only confuse.
-  if (run == prApplied) posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  else posix_spawn_file_actions_adddup2(&actions, out >= 0 ? out : STDERR_FILENO, STDOUT_FILENO);
   std::fflush(stdout);
   std::fflush(stderr);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, "patch", &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    why = std::string("cannot run patch: ") + std::strerror(rc);
-    return -1;
-  }
-  int status;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      why = std::string("lost track of patch: ") + std::strerror(errno);
-      return -1;
-    }
-  }
-  if (!WIFEXITED(status)) {
-    why = "patch was killed by signal " + std::to_string(WTERMSIG(status));
-    return -1;
-  }
-  return WEXITSTATUS(status);
+  // What `patch` says on the question whether a change is in already would only confuse.
+  return patchd::RunPatch(args, input.get(), run == prApplied ? nullptr : out ? out : stderr, why);
 }
 
 // Builds the new content of `s` beside its target; empty, or why not (nothing is then left).
@@ -414,22 +331,20 @@ std::string Build(const tSection& s, tBuilt& b) {
   };
   for (std::size_t slash = target.find('/'); slash != std::string::npos; slash = target.find('/', slash + 1)) {
     std::string dir = target.substr(0, slash);
-    struct stat st;
-    if (::lstat(dir.c_str(), &st) == 0) continue;
-    if (::mkdir(dir.c_str(), 0777) != 0) return fail("cannot make " + dir + ": " + std::strerror(errno));
+    if (patchd::Exists(dir)) continue;
+    if (!patchd::MakeDir(dir)) return fail("cannot make " + dir + ": " + std::strerror(errno));
     b.NewDirs.push_back(dir);
   }
   std::string temp = BuildName(target);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return fail("cannot make " + temp + ": " + std::strerror(errno));
+  std::FILE* f = patchd::CreateNew(temp);
+  if (!f) return fail("cannot make " + temp + ": " + std::strerror(errno));
   b.Temp = temp;
   std::string why;
-  int rc = RunPatch(s, prBuild, why, fd);
+  int rc = RunPatch(s, prBuild, why, f);
   if (rc > 0) why = "the changes did not apply";
-  struct stat st;
-  mode_t mode = ::stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : 0666 & ~CreationMask();
-  if (rc == 0 && ::fchmod(fd, mode) != 0) why = std::string("cannot set the mode: ") + std::strerror(errno), rc = -1;
-  if (::close(fd) != 0 && rc == 0) why = std::string("cannot write: ") + std::strerror(errno), rc = -1;
+  if (rc == 0 && !patchd::TakePermissions(f, target))
+    why = std::string("cannot set the mode: ") + std::strerror(errno), rc = -1;
+  if (std::fclose(f) != 0 && rc == 0) why = std::string("cannot write: ") + std::strerror(errno), rc = -1;
   return rc == 0 ? std::string() : fail(why);
 }
 
@@ -465,18 +380,18 @@ int main(int argc, char** argv) {
     return Refuse({});
   }
 
-  const std::string root = RealPath(".");
+  const std::string root = patchd::RealPath(".");
   std::vector<const tSection*> todo;
   std::vector<std::string> failed;
   for (tSection& s : diff.Sections) {
-    if (s.Problem.empty() && (root.empty() || !StaysInside(root, s.Target)))
+    if (s.Problem.empty() && (root.empty() || !patchd::StaysInside(root, s.Target)))
       s.Problem = "a symbolic link along the path leads out of the current directory";
-    if (s.Problem.empty()) ::unlink(BuildName(s.Target).c_str());  // left by a run that was killed
+    if (s.Problem.empty()) patchd::RemoveFile(BuildName(s.Target));  // left by a run that was killed
     if (s.Problem.empty()) {
       // What `patch` says is passed on only for a file that is refused.
-      std::unique_ptr<std::FILE, decltype(&std::fclose)> said(std::tmpfile(), &std::fclose);
+      std::unique_ptr<std::FILE, decltype(&std::fclose)> said(patchd::ScratchFile(), &std::fclose);
       std::string why;
-      int rc = said ? RunPatch(s, prCheck, why, ::fileno(said.get())) : RunPatch(s, prCheck, why);
+      int rc = RunPatch(s, prCheck, why, said.get());
       if (rc == 0) {
         todo.push_back(&s);
       } else if (rc > 0 && RunPatch(s, prApplied, why) == 0) {
@@ -513,10 +428,10 @@ int main(int argc, char** argv) {
   // Everything is built: put it in place.
   const char* killAt = std::getenv("PATCHD_KILL_BEFORE_RENAME");
   for (std::size_t i = 0; i < built.size(); ++i) {
-    if (killAt && std::to_string(i) == killAt) ::raise(SIGKILL);
+    if (killAt && std::to_string(i) == killAt) patchd::KillSelf();
     const tBuilt& b = built[i];
     const std::string& target = b.Section->Target;
-    bool ok = b.Temp.empty() ? ::unlink(target.c_str()) == 0 : ::rename(b.Temp.c_str(), target.c_str()) == 0;
+    bool ok = b.Temp.empty() ? patchd::RemoveFile(target) : patchd::Replace(b.Temp, target);
     if (ok) continue;
     Reason(b.Section->Name + ": cannot be put in place: " + std::strerror(errno) +
            "; the files before it are updated, running the update again finishes it");
