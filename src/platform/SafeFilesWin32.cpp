@@ -64,25 +64,56 @@ bool SplitComponents(const std::string& rel, std::vector<std::string>& parts) {
   return true;
 }
 
+// `name` relative to the directory `dir`, as the system's internal calls take it.
+class tRelativeName {
+ public:
+  tRelativeName(HANDLE dir, const std::string& name) {
+    if (!win32::Wide(name, Wide_)) {
+      Error = EILSEQ;
+    } else if (Wide_.empty() || Wide_.size() > 255) {
+      Error = Wide_.empty() ? EINVAL : ENAMETOOLONG;
+    }
+    Text_.Buffer = Wide_.data();
+    Text_.Length = Text_.MaximumLength = USHORT(Wide_.size() * sizeof(wchar_t));
+    InitializeObjectAttributes(&Attributes, &Text_, OBJ_CASE_INSENSITIVE, dir, nullptr);
+  }
+  tRelativeName(const tRelativeName&) = delete;
+  tRelativeName& operator=(const tRelativeName&) = delete;
+
+  int Error = 0;
+  OBJECT_ATTRIBUTES Attributes;
+
+ private:
+  std::wstring Wide_;
+  UNICODE_STRING Text_;
+};
+
 // Opens (or creates, as `disposition` says) `name` in the directory `dir`, never following a
 // reparse point at `name` itself. 0 with `out` set, or an errno.
 int OpenAt(HANDLE dir, const std::string& name, ACCESS_MASK access, ULONG share, ULONG disposition, ULONG options,
            HANDLE& out) {
-  std::wstring w;
-  if (!win32::Wide(name, w)) return EILSEQ;
-  if (w.empty() || w.size() > 255) return w.empty() ? EINVAL : ENAMETOOLONG;
-  UNICODE_STRING text;
-  text.Buffer = w.data();
-  text.Length = text.MaximumLength = USHORT(w.size() * sizeof(wchar_t));
-  OBJECT_ATTRIBUTES attributes;
-  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, dir, nullptr);
+  tRelativeName relative(dir, name);
+  if (relative.Error) return relative.Error;
   IO_STATUS_BLOCK io{};
-  NTSTATUS status = ::NtCreateFile(&out, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
-                                   disposition, options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT,
-                                   nullptr, 0);
+  NTSTATUS status = ::NtCreateFile(&out, access | SYNCHRONIZE, &relative.Attributes, &io, nullptr,
+                                   FILE_ATTRIBUTE_NORMAL, share, disposition,
+                                   options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
   if (NT_SUCCESS(status)) return 0;
   out = INVALID_HANDLE_VALUE;
   return ErrnoOfStatus(status);
+}
+
+// Whether the entry `name` in `dir` is a reparse point, asked by its full name. Wine opens a
+// host's symbolic link as its target even when told not to, but lists it as a link.
+bool NamesReparsePoint(HANDLE dir, const std::string& name) {
+  std::wstring w;
+  if (!win32::Wide(name, w)) return false;
+  std::vector<wchar_t> buf(32768);
+  DWORD n = ::GetFinalPathNameByHandleW(dir, buf.data(), DWORD(buf.size()), VOLUME_NAME_DOS);
+  if (n == 0 || n >= buf.size()) return false;
+  std::wstring full(buf.data(), n);
+  DWORD attr = ::GetFileAttributesW((full + L"\\" + w).c_str());
+  return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 bool BasicInfo(HANDLE h, FILE_BASIC_INFO& info) {
@@ -99,7 +130,7 @@ bool IsReparsePoint(HANDLE h) {
 int OpenDirAt(HANDLE dir, const std::string& name, bool create, HANDLE& out) {
   int err = OpenAt(dir, name, kDirAccess, kShareHeld, create ? FILE_OPEN_IF : FILE_OPEN, FILE_DIRECTORY_FILE, out);
   if (err == 0) {
-    if (IsReparsePoint(out)) {
+    if (IsReparsePoint(out) || NamesReparsePoint(dir, name)) {
       ::CloseHandle(out);
       out = INVALID_HANDLE_VALUE;
       return ELOOP;
@@ -109,7 +140,7 @@ int OpenDirAt(HANDLE dir, const std::string& name, bool create, HANDLE& out) {
   // What stands there: a link (to a file or nowhere) or a file.
   HANDLE probe;
   if (OpenAt(dir, name, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, 0, probe) == 0) {
-    bool link = IsReparsePoint(probe);
+    bool link = IsReparsePoint(probe) || NamesReparsePoint(dir, name);
     ::CloseHandle(probe);
     return link ? ELOOP : ENOTDIR;
   }
@@ -146,7 +177,7 @@ int RemoveAt(HANDLE dir, const std::string& name, bool filesOnly) {
   tHandle file(h);
   FILE_BASIC_INFO info{};
   if (!BasicInfo(h, info)) return win32::LastErrno();
-  bool link = info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  bool link = (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || NamesReparsePoint(dir, name);
   if ((info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link) return EISDIR;
   if (filesOnly && link) return ELOOP;
   if ((info.FileAttributes & FILE_ATTRIBUTE_READONLY) &&

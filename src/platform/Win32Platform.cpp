@@ -107,13 +107,18 @@ std::wstring DirPart(const std::wstring& path) {
   return path.substr(0, cut + 1);
 }
 
+// `prefix`, our process id and a number not used before by this process.
+std::wstring UniqueName(const wchar_t* prefix) {
+  static std::atomic<unsigned> counter{0};
+  return prefix + std::to_wstring(::GetCurrentProcessId()) + L"." + std::to_wstring(++counter);
+}
+
 // A new file with a name of our own beside `path`, not inherited by children. The handle,
 // or an invalid one with errno set; `made` gets its full name.
 HANDLE CreateBeside(const std::wstring& path, const wchar_t* prefix, std::wstring& made, std::wstring& name) {
-  static std::atomic<unsigned> counter{0};
   std::wstring dir = DirPart(path);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = prefix + std::to_wstring(::GetCurrentProcessId()) + L"." + std::to_wstring(++counter);
+    name = UniqueName(prefix);
     made = dir + name;
     HANDLE h = ::CreateFileW(made.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -409,12 +414,15 @@ bool tWin32Platform::CopyFile(const std::string& src, const std::string& dst, bo
   if (!::CopyFileW(from.c_str(), to.c_str(), TRUE)) {
     DWORD err = ::GetLastError();
     if (!overwrite || (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS)) return Fail();
-    std::wstring temp, name;
-    HANDLE h = CreateBeside(to, L".qxcopy.", temp, name);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    ::CloseHandle(h);
-    bool ok = ::CopyFileW(from.c_str(), temp.c_str(), FALSE) || Fail();
-    if (!ok || !MoveOver(temp, to)) {
+    std::wstring temp;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      temp = DirPart(to) + UniqueName(L".qxcopy.");
+      if (::CopyFileW(from.c_str(), temp.c_str(), TRUE)) break;
+      if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) return Fail();
+      temp.clear();
+    }
+    if (temp.empty()) return Fail();
+    if (!MoveOver(temp, to)) {
       tErrnoKeeper keep;
       SetReadOnly(temp, false);
       ::DeleteFileW(temp.c_str());
