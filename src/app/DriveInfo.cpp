@@ -32,17 +32,6 @@ std::string MiB(const char* format, int64_t kib) {
 
 void ClearDriveInfo() { DriveInfo.fill(tDriveInfo{}); }
 
-std::string DriveLetters(bool includeCdDrives) {
-  std::string letters;
-  uint32_t mask = Platform().DriveMask();
-  for (char l = 'C'; l <= 'Z'; ++l) {
-    if (!(mask & (1u << (l - 'A')))) continue;
-    if (!includeCdDrives && Platform().DriveKind(l) == dkCdRom) continue;
-    letters += l;
-  }
-  return letters;
-}
-
 const tDriveInfo& DescribeDrive(char letter, int64_t requiredKiB) {
   if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
   static tDriveInfo none;

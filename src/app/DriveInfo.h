@@ -24,9 +24,6 @@ extern std::array<tDriveInfo, 26> DriveInfo;
 // Forgets every drive (program start-up).
 void ClearDriveInfo();
 
-// The letters C: to Z: present in the drive mask, in order; CD drives only when asked for.
-std::string DriveLetters(bool includeCdDrives);
-
 // The record of `letter`, filled on first use and measured again while it is short of
 // `requiredKiB` (unless it could never be measured).
 const tDriveInfo& DescribeDrive(char letter, int64_t requiredKiB);

@@ -7,10 +7,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <final/final.h>
+#include <iostream>
 
 #include "app/InstallApp.h"
+#include "app/LineMode.h"
+#include "app/Options.h"
 #include "app/Startup.h"
+#include "app/Unattended.h"
 #include "installtree/Cancel.h"
 #include "platform/Platform.h"
 
@@ -47,21 +52,66 @@ void RestoreTerminalNow() {
   (void)written;
 }
 
+// The line mode or the answer file, without the screen. The exit status.
+int RunWithoutScreen(const tOptions& options, const char* name) {
+  InstallStopSignals(nullptr);
+  SelectPersonality(INSTALL_PERSONALITY);
+  std::string error;
+  if (!InstallerStartup(error)) {
+    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+    return 1;
+  }
+  tTextRun how{name, options.Record, options.DryRun};
+  int status;
+  if (options.Text) {
+    int cols = 80, rows = 24;
+    bool sized = ::isatty(STDOUT_FILENO) && TerminalSize(cols, rows);
+    tLineMode lines(std::cin, std::cout, std::cerr, !::isatty(STDIN_FILENO), sized ? rows - 1 : 22);
+    status = lines.Run(how);
+  } else {
+    status = RunAnswerFile(how, options.Answers, std::cout, std::cerr);
+  }
+  InstallerShutdown();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   const char* name = argc > 0 && argv[0] ? argv[0] : "install";
   if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
 
+  tOptions options;
+  std::string optionError;
+  if (!ParseOptions(argc, argv, options, optionError)) {
+    std::fprintf(stderr, "%s: %s\n", name, optionError.c_str());
+    PrintUsage(stderr, name);
+    return 2;
+  }
+  if (options.Help) {
+    PrintUsage(stdout, name);
+    return 0;
+  }
+  if (options.Version) {
+    std::printf("%s (Orvane v2.1 installer) build 279\n", name);
+    return 0;
+  }
+  if (options.Text || !options.Answers.empty()) return RunWithoutScreen(options, name);
+  if (!options.Record.empty()) {
+    std::fprintf(stderr, "%s: --record is not available yet\n", name);
+    return 2;
+  }
+
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "%s: this is a full-screen program; run it in a terminal (standard input and output "
-                         "must both be a terminal).\n", name);
+                         "must both be a terminal), or use %s --text or %s --answers FILE.\n", name, name, name);
     return 2;
   }
   int cols = 80, rows = 24;
   if (TerminalSize(cols, rows) && (cols < kMinColumns || rows < kMinRows)) {
-    std::fprintf(stderr, "%s: the terminal has %d columns and %d rows; at least %d columns and %d rows are needed.\n",
-                 name, cols, rows, kMinColumns, kMinRows);
+    std::fprintf(stderr, "%s: the terminal has %d columns and %d rows; at least %d columns and %d rows are needed. "
+                         "%s --text asks the same questions line by line.\n",
+                 name, cols, rows, kMinColumns, kMinRows, name);
     return 2;
   }
 

@@ -120,29 +120,43 @@ void tInstDataRoot::SetInstallType(int type) {
     SelectAvailable();
 }
 
-bool tInstDataRoot::CheckDriveSpace(char drive) {
+int64_t tInstDataRoot::DriveFreeKiB(char drive) {
   int64_t bytes = Platform().FreeBytes(UpperChar(drive) - 'A' + 1);
-  auto freeKiB = static_cast<int64_t>(std::llround(static_cast<double>(bytes) / 1024.0));
-  if (SizeKiB() <= freeKiB) return true;
-  return AskUser("This drive does not have enough free space for all selected components. Continue anyway?",
-                 abYesNo) == anYes;
+  return static_cast<int64_t>(std::llround(static_cast<double>(bytes) / 1024.0));
 }
 
-void tInstDataRoot::CheckParam() {
+bool tInstDataRoot::CheckDriveSpace(char drive) {
+  if (SizeKiB() <= DriveFreeKiB(drive)) return true;
+  return AskUser("This drive does not have enough free space for all selected components. Continue anyway?",
+                 abYesNo, qnLowSpace) == anYes;
+}
+
+void tInstDataRoot::CheckBaseDirName() const {
   static const std::string kForbidden = ";,=+<>|\"[]'";
   if (BaseDir.empty()) throw eParamError("base directory name required");
   if (BaseDir.find(':') != std::string::npos) throw eParamError("no driveletter allowed in base directory");
   if (BaseDir.find_first_of(kForbidden + Platform().OtherSep()) != std::string::npos)
     throw eParamError("invalid directory name");
   if (!Platform().IsWin32() && BaseDir[0] != '/') throw eParamError("The base directory must start with /");
+}
+
+bool tInstDataRoot::CheckBaseDir(bool create) {
+  CheckBaseDirName();
   std::string target = GetTargetDir();
   if (DirExists(target)) {
-    if (AskUser("Directory " + target + " exists.\rUse it?", abYesNo) == anNo)
-      throw eParamError("Please enter a different directory.", 1);
-    return;
+    if (AskUser("Directory " + target + " exists.\rUse it?", abYesNo, qnUseExisting) == anNo)
+      throw eParamError(kDifferentDirectory, 1);
+    return false;
   }
-  if (AskUser("Directory " + target + " does not exist.\rCreate it?", abYesNo) == anNo)
-    throw eParamError("Please enter a different directory.", 1);
+  if (AskUser("Directory " + target + " does not exist.\rCreate it?", abYesNo, qnCreateDir) == anNo)
+    throw eParamError(kDifferentDirectory, 1);
+  if (!create) return true;
+  CreateTargetDir();
+  return false;
+}
+
+void tInstDataRoot::CreateTargetDir() {
+  std::string target = GetTargetDir();
   if (!ForceDirs(ApplyNameCase(target))) throw eParamError("Can't create " + target);
 }
 
