@@ -123,12 +123,8 @@ int tLineMode::Run(const tTextRun& how) {
         Out << "Installation not started.\n";
         return 0;
       }
-      try {
-        apply.Commit();
-        break;
-      } catch (const eAnswerError& e) {
-        Refused(e);
-      }
+      // A directory that cannot be made sends the user back to the directory.
+      if (!Refused([&] { apply.Commit(); })) break;
     }
   } catch (const eInputEnded& e) {
     Out << e.what() << "\n";
@@ -142,8 +138,6 @@ int tLineMode::Run(const tTextRun& how) {
   Person.BeforeAsking = [&log] { log.End(); };
   return FinishInstallation(how, *Root, apply, Answers, &Person, log, Out, Err);
 }
-
-void tLineMode::Refused(const eAnswerError& e) { Out << PlainLines(e.what()) << "\n"; }
 
 int tLineMode::Choose(const std::string& prompt, const std::vector<std::string>& items, int preset,
                       const std::vector<std::string>& notes) {
@@ -262,17 +256,12 @@ void tLineMode::AskDrive() {
     Apply->ApplyDrive();
     return;
   }
-  for (;;) {
+  UntilAccepted([&] {
     Out << "\nSelect drive to install to (" << RequiredText(required) << ")\n";
     std::size_t at = letters.find(UpperChar(Root->Drive));
     Answers.Drive = letters[std::size_t(Choose("Drive", rows, at == std::string::npos ? 0 : int(at)))];
-    try {
-      Apply->ApplyDrive();
-      return;
-    } catch (const eAnswerError& e) {
-      Refused(e);
-    }
-  }
+    Apply->ApplyDrive();
+  });
 }
 
 void tLineMode::AskNameCase() {
@@ -281,23 +270,37 @@ void tLineMode::AskNameCase() {
   Apply->ApplyNameCase();
 }
 
+bool tLineMode::Refused(const std::function<void()>& apply) {
+  try {
+    apply();
+    return false;
+  } catch (const eAnswerError& e) {
+    Out << PlainLines(e.what()) << "\n";
+    return true;
+  }
+}
+
+void tLineMode::UntilAccepted(const std::function<void()>& askAndApply) {
+  while (Refused(askAndApply)) {
+  }
+}
+
+std::string tLineMode::AskText(const std::string& prompt, std::string& value) {
+  std::string typed = Person.ReadLine(prompt + " [" + value + "]: ");
+  if (!typed.empty()) value = LimitText(typed, kInputLength);
+  return value;
+}
+
 void tLineMode::AskBaseDir() {
   Out << "\n";
   std::string value = Answers.BaseDir.value_or(Root->GetParamValue());
-  for (;;) {
-    std::string a = Person.ReadLine(Root->GetParamPrompt() + " [" + value + "]: ");
-    if (!a.empty()) value = LimitText(a, kInputLength);
-    Answers.BaseDir = value;
+  UntilAccepted([&] {
+    Answers.BaseDir = AskText(Root->GetParamPrompt(), value);
     // A new directory is a new question.
     Answers.UseExisting.reset();
     Answers.CreateDir.reset();
-    try {
-      Apply->ApplyBaseDir();
-      return;
-    } catch (const eAnswerError& e) {
-      Refused(e);
-    }
-  }
+    Apply->ApplyBaseDir();
+  });
 }
 
 void tLineMode::AskParams() {
@@ -305,16 +308,9 @@ void tLineMode::AskParams() {
   for (tInstData* node : Apply->Params()) {
     if (node == Root) continue;
     std::string value = Answers.Param(node->Id) ? *Answers.Param(node->Id) : node->GetParamValue();
-    for (;;) {
-      std::string a = Person.ReadLine(node->GetParamPrompt() + " [" + value + "]: ");
-      if (!a.empty()) value = LimitText(a, kInputLength);
-      Answers.SetParam(node->Id, value);
-      try {
-        Apply->ApplyParam(node);
-        break;
-      } catch (const eAnswerError& e) {
-        Refused(e);
-      }
-    }
+    UntilAccepted([&] {
+      Answers.SetParam(node->Id, AskText(node->GetParamPrompt(), value));
+      Apply->ApplyParam(node);
+    });
   }
 }

@@ -58,8 +58,12 @@ class tLineMode {
   // A choice among `items` by number; `preset` (0-based) is the default.
   int Choose(const std::string& prompt, const std::vector<std::string>& items, int preset,
              const std::vector<std::string>& notes = {});
-  // The message of a refused answer, then the question comes again.
-  void Refused(const eAnswerError& e);
+  // A text with `value` as the default; the answer becomes the new `value`.
+  std::string AskText(const std::string& prompt, std::string& value);
+  // Runs `apply`; a refused answer shows its message. True when one was refused.
+  bool Refused(const std::function<void()>& apply);
+  // Runs `askAndApply` again until no answer is refused.
+  void UntilAccepted(const std::function<void()>& askAndApply);
 
   std::istream& In;
   std::ostream& Out;

@@ -52,15 +52,20 @@ void RestoreTerminalNow() {
   (void)written;
 }
 
+// The personality and what the program loads once; false (with the message shown) when
+// it cannot run.
+bool Start(const char* name) {
+  SelectPersonality(INSTALL_PERSONALITY);
+  std::string error;
+  if (InstallerStartup(error)) return true;
+  std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+  return false;
+}
+
 // The line mode or the answer file, without the screen. The exit status.
 int RunWithoutScreen(const tOptions& options, const char* name) {
   InstallStopSignals(nullptr);
-  SelectPersonality(INSTALL_PERSONALITY);
-  std::string error;
-  if (!InstallerStartup(error)) {
-    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
-    return 1;
-  }
+  if (!Start(name)) return 1;
   tTextRun how{name, options.Record, options.DryRun};
   int status;
   if (options.Text) {
@@ -117,13 +122,7 @@ int main(int argc, char* argv[]) {
 
   gHaveTermios = ::tcgetattr(STDIN_FILENO, &gSavedTermios) == 0;
   InstallStopSignals(RestoreTerminalNow);
-
-  SelectPersonality(INSTALL_PERSONALITY);
-  std::string error;
-  if (!InstallerStartup(error)) {
-    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
-    return 1;
-  }
+  if (!Start(name)) return 1;
 
   int status;
   {

@@ -9,6 +9,8 @@ export LC_ALL=C.UTF-8 LANG=C.UTF-8
 SCENARIO=${1:?scenario}
 PROG=${2:?path of install}
 PROG32=${3:?path of install32}
+PROG=$(cd "$(dirname "$PROG")" && pwd)/$(basename "$PROG")
+PROG32=$(cd "$(dirname "$PROG32")" && pwd)/$(basename "$PROG32")
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=$(cd "$(dirname "$PROG")/../.." && pwd)
 if [ ! -f "$BUILD/demo/compiler.rar" ] || [ ! -f "$BUILD/tools/patchd/patchd.exe" ]; then
@@ -368,6 +370,39 @@ scenario_help() {
   done
 }
 
+# A stop signal during an unattended run cancels it: 128 + N, and a true record.
+scenario_signal() {
+  local d="$WORK/sig" t="$WORK/sigtarget" i pid sig num end copied
+  mkdir -p "$d/src"
+  for ((i = 1; i <= 6000; i++)); do echo "$i" > "$d/src/f$i.txt"; echo ".@f$i.txt"; done > "$d/files.lst"
+  printf 'PRODUCT=Orvane v2.1\nBASEUNX=%s\n[A]@P@Files\n[AA]C@P@Many files@1@|files.lst@docs@Source of the files\n[AB]D@P@After@0@@after\n' \
+    "$t" > "$d/install.dat"
+  printf '[Parameters]\nAA=%s\n' "$d/src" > "$WORK/answers.ini"
+  for sig in TERM INT HUP; do
+    num=$(kill -l "$sig")
+    rm -rf "$t"
+    (cd "$d" && exec "$PROG" --answers "$WORK/answers.ini" >"$WORK/out" 2>"$WORK/err") &
+    pid=$!
+    end=$((SECONDS + 30))
+    until grep -q 'Installation started' "$WORK/out" 2>/dev/null; do
+      ((SECONDS < end)) || fail "SIG$sig: the run did not start"
+      sleep 0.01
+    done
+    kill -s "$sig" "$pid"
+    wait "$pid"
+    RC=$?
+    status $((128 + num)) "SIG$sig"
+    [ ! -e "$t/after" ] || fail "SIG$sig: the run went on after the signal"
+    has "$t/qxinst.log" "Installation cancelled."
+    [ "$(tail -n 1 "$t/qxinst.log")" = 'Thank you for using Orvane!' ] || fail "SIG$sig: qxinst.log lacks the summary"
+    same_log "$t"
+    copied=$(grep -c '^ Cpy ' "$t/FileList.txt")
+    ((copied < 6000)) || fail "SIG$sig: the signal came after the copy was done"
+    diff <(sed -n 's|^ Cpy ||p' "$t/FileList.txt" | sort) <(find "$t/docs" -type f | sort) >/dev/null ||
+      fail "SIG$sig: FileList.txt does not list exactly the copied files"
+  done
+}
+
 case "$SCENARIO" in
   types) scenario_types ;;
   types32) scenario_types32 ;;
@@ -376,6 +411,7 @@ case "$SCENARIO" in
   linemode) scenario_linemode ;;
   smallterm) scenario_smallterm ;;
   help) scenario_help ;;
+  signal) scenario_signal ;;
   *) echo "unknown scenario $SCENARIO"; exit 1 ;;
 esac
 echo "PASS [$SCENARIO]"
