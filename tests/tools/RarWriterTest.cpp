@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -23,7 +24,14 @@
 #include <string>
 #include <vector>
 
+#include "PackTestSupport.h"
+#include "unrar/Rar15Decoder.h"
+#include "unrar/Rar15TestSupport.h"
+#include "unrar/RarExtractor.h"
+
 namespace {
+
+using namespace packtest;
 
 // ---------------------------------------------------------------------------------------------
 // An archive reader written for these tests alone: it shares no code with the writer, so the
@@ -138,12 +146,18 @@ std::ostream& operator<<(std::ostream& os, const tExtracted& e) {
 }
 
 // Extracts the way our installer walks a set: it moves to the next volume only while an entry
-// continues into it. Also checks what every piece of a split entry must repeat. Fails the test
-// when a volume is never reached.
+// continues into it. Also checks what every piece of a split entry must repeat, and that a
+// piece that continues carries the CRC of its own bytes, the last one the whole file's. Fails
+// the test when a volume is never reached.
+// Compressed entries go through our decoder, one for the archive, continuing in a solid one.
 std::vector<tExtracted> ExtractLikeInstaller(const std::vector<std::string>& volumes) {
   std::vector<tExtracted> out;
   std::size_t v = 0;
-  std::vector<tBlock> blocks = FileBlocks(ParseVolume(volumes.at(0)));
+  const tVolume firstVolume = ParseVolume(volumes.at(0));
+  const bool solid = (firstVolume.MainFlags & 0x0008) != 0;
+  tRar15Decoder decoder;
+  bool decoded = false;
+  std::vector<tBlock> blocks = FileBlocks(firstVolume);
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     tBlock b = blocks[i];
     EXPECT_TRUE(b.HeaderCrcOk) << b.Name;
@@ -152,6 +166,7 @@ std::vector<tExtracted> ExtractLikeInstaller(const std::vector<std::string>& vol
     const tBlock first = b;
     while (b.Flags & 0x0002) {
       EXPECT_GE(b.Packed, 1u) << b.Name << " has an empty piece in volume " << v;
+      EXPECT_EQ(b.FileCrc, BitwiseCrc32(b.Data)) << b.Name << ": a continuing piece's own CRC";
       EXPECT_EQ(i + 1, blocks.size()) << b.Name << " continues but is not last in volume " << v;
       if (++v >= volumes.size()) {
         ADD_FAILURE() << b.Name << " continues past the last volume";
@@ -169,11 +184,19 @@ std::vector<tExtracted> ExtractLikeInstaller(const std::vector<std::string>& vol
       EXPECT_GE(b.Packed, 1u) << b.Name << " has an empty piece in volume " << v;
       EXPECT_EQ(b.Name, first.Name);
       EXPECT_EQ(b.Unpacked, first.Unpacked) << b.Name << ": every piece carries the full size";
-      EXPECT_EQ(b.FileCrc, first.FileCrc) << b.Name << ": every piece carries the whole CRC";
+      EXPECT_EQ(b.Method, first.Method) << b.Name;
       e.Data += b.Data;
     }
+    if (first.Method != 0x30) {
+      EXPECT_EQ(first.Method, 0x33) << e.Name;
+      EXPECT_EQ(first.Version, 15) << e.Name;
+      rar15test::tMemoryIo io(rar15test::tBytes(e.Data.begin(), e.Data.end()));
+      EXPECT_EQ(decoder.DecodeEntry(io, first.Unpacked, solid && decoded), 0) << e.Name;
+      decoded = true;
+      e.Data.assign(io.out.begin(), io.out.end());
+    }
     EXPECT_EQ(first.Unpacked, e.Data.size()) << e.Name;
-    EXPECT_EQ(first.FileCrc, BitwiseCrc32(e.Data)) << e.Name;
+    EXPECT_EQ(b.FileCrc, BitwiseCrc32(e.Data)) << e.Name << ": the last piece carries the whole CRC";
     out.push_back(e);
   }
   EXPECT_EQ(v + 1, volumes.size()) << "volumes after " << v << " are never reached";
@@ -511,7 +534,7 @@ TEST(RarWriterVolumes, OneFileOverThreeVolumes) {
     EXPECT_EQ(blocks[0].Flags, want[i].Flags);
     EXPECT_EQ(blocks[0].Packed, want[i].Packed);
     EXPECT_EQ(blocks[0].Unpacked, 1000u);
-    EXPECT_EQ(blocks[0].FileCrc, BitwiseCrc32(layout.Entries[0].Data));
+    EXPECT_EQ(blocks[0].FileCrc, i < 2 ? BitwiseCrc32(blocks[0].Data) : BitwiseCrc32(layout.Entries[0].Data));
   }
   EXPECT_EQ(ExtractLikeInstaller(volumes), Expected(layout));
 }
@@ -768,6 +791,219 @@ TEST(RarWriterFiles, UnwritableDestinationIsReported) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Compressed entries
+
+tRarEntrySpec Packed(std::string name, std::string data) {
+  tRarEntrySpec e = File(std::move(name), std::move(data));
+  e.Compress = true;
+  return e;
+}
+
+// First piece of every entry, by name, over all volumes.
+std::map<std::string, tBlock> FirstPieces(const std::vector<std::string>& volumes) {
+  std::map<std::string, tBlock> first;
+  for (const std::string& v : volumes)
+    for (const tBlock& b : FileBlocks(ParseVolume(v)))
+      if (!(b.Flags & 0x0001)) first.emplace(b.Name, b);
+  return first;
+}
+
+// Solid archives hold entries without data first: other extractors lose track of the solid
+// stream behind one.
+std::vector<tExtracted> ExpectedInArchiveOrder(const tRarArchiveSpec& layout) {
+  std::vector<tExtracted> want = Expected(layout);
+  if (layout.Solid)
+    std::stable_partition(want.begin(), want.end(), [](const tExtracted& e) { return e.Data.empty(); });
+  return want;
+}
+
+TEST(RarWriterPacked, EntriesDecodeBackInEveryLayout) {
+  struct tCase {
+    const char* What;
+    bool Solid;
+    uint64_t VolumeSize;
+    bool Verify;
+  };
+  const tCase cases[] = {
+      {"plain", false, 0, false},         {"solid", true, 0, true},
+      {"volumes", false, 6000, false},    {"solid volumes", true, 6000, true},
+      {"small volumes", false, 700, false}, {"solid small volumes", true, 700, false},
+  };
+  const std::string text = TextLike(20000, 1);
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    tRarArchiveSpec layout;
+    layout.Solid = c.Solid;
+    layout.VolumeSize = c.VolumeSize;
+    layout.VerifyPacked = c.Verify;
+    layout.Entries = {Packed("README.TXT", text),       Dir("DOCS"),
+                      Packed("DOCS\\PROG.EXE", BinaryLike(30000, 2)),
+                      Packed("DOCS\\EMPTY", ""),        Packed("NOISE.BIN", RandomBytes(5000, 3)),
+                      Packed("ONE", "1"),               Packed("COPY.TXT", text.substr(0, 9000)),
+                      File("PLAIN.TXT", TextLike(3000, 4))};
+    const auto volumes = BuildRarArchive(layout);
+    for (const std::string& v : volumes) {
+      if (c.VolumeSize) {
+        EXPECT_LE(v.size(), c.VolumeSize);
+      }
+      EXPECT_EQ(ParseVolume(v).MainFlags, (c.Solid ? 0x0008 : 0) | (volumes.size() > 1 ? 0x0001 : 0));
+    }
+    EXPECT_EQ(volumes.size() > 1, c.VolumeSize != 0);
+    EXPECT_EQ(ExtractLikeInstaller(volumes), ExpectedInArchiveOrder(layout));
+    // What does not shrink is stored, except in a solid archive, where a stored entry would
+    // break the stream for other extractors.
+    const std::map<std::string, uint8_t> methods = {
+        {"README.TXT", 0x33}, {"DOCS", 0x30},  {"DOCS\\PROG.EXE", 0x33}, {"DOCS\\EMPTY", 0x30},
+        {"NOISE.BIN", uint8_t(c.Solid ? 0x33 : 0x30)}, {"ONE", uint8_t(c.Solid ? 0x33 : 0x30)},
+        {"COPY.TXT", 0x33}, {"PLAIN.TXT", 0x30}};
+    const auto first = FirstPieces(volumes);
+    for (const auto& [name, method] : methods) EXPECT_EQ(first.at(name).Method, method) << name;
+    if (c.Solid) {
+      EXPECT_LT(first.at("COPY.TXT").Packed, 100u) << "the copy refers back to README.TXT";
+    }
+  }
+}
+
+TEST(RarWriterPacked, SolidArchivePutsEntriesWithoutDataFirst) {
+  for (bool solid : {false, true}) {
+    SCOPED_TRACE(solid ? "solid" : "not solid");
+    tRarArchiveSpec layout;
+    layout.Solid = solid;
+    layout.Entries = {Packed("A.TXT", TextLike(2000, 5)), Dir("D"), Packed("D\\B.TXT", TextLike(2000, 6)),
+                      Packed("E", ""), Dir("D\\SUB")};
+    std::vector<std::string> names;
+    for (const tBlock& b : FileBlocks(ParseVolume(BuildRarArchive(layout).at(0)))) names.push_back(b.Name);
+    const std::vector<std::string> want =
+        solid ? std::vector<std::string>{"D", "E", "D\\SUB", "A.TXT", "D\\B.TXT"}
+              : std::vector<std::string>{"A.TXT", "D", "D\\B.TXT", "E", "D\\SUB"};
+    EXPECT_EQ(names, want);
+  }
+}
+
+// A piece that continues carries the CRC of its own packed bytes, the last the whole file's;
+// every piece has the method, the unpacked size of the file and its own packed size.
+TEST(RarWriterPacked, PiecesOfASplitEntry) {
+  const std::string text = TextLike(30000, 7);
+  tRarArchiveSpec layout;
+  layout.VolumeSize = 1500;
+  layout.Entries = {Packed("BIG.TXT", text)};
+  const auto volumes = BuildRarArchive(layout);
+  ASSERT_GE(volumes.size(), 3u);
+  for (std::size_t i = 0; i < volumes.size(); ++i) {
+    SCOPED_TRACE("volume " + std::to_string(i));
+    const auto blocks = FileBlocks(ParseVolume(volumes[i]));
+    ASSERT_EQ(blocks.size(), 1u);
+    const tBlock& b = blocks[0];
+    const bool last = i + 1 == volumes.size();
+    EXPECT_EQ(b.Flags, 0x8000 | (i > 0 ? 0x0001 : 0) | (last ? 0 : 0x0002));
+    EXPECT_EQ(b.Method, 0x33);
+    EXPECT_EQ(b.Unpacked, text.size());
+    EXPECT_EQ(b.Packed, b.Data.size());
+    EXPECT_EQ(b.FileCrc, last ? BitwiseCrc32(text) : BitwiseCrc32(b.Data));
+  }
+  EXPECT_EQ(ExtractLikeInstaller(volumes), Expected(layout));
+}
+
+TEST(RarWriterPacked, SourceThatMisbehavesIsAnError) {
+  struct tCase {
+    const char* What;
+    tRarEntrySpec Entry;
+    const char* Message;
+  };
+  // Random content is stored after all, so the source is read a second time.
+  tRarEntrySpec changing = Packed("CHANGING", "");
+  changing.SourceSize = 4000;
+  changing.OpenSource = [opened = std::make_shared<int>(0)]() {
+    return Sourced("", RandomBytes(4000, uint64_t(++*opened)), 4000).OpenSource();
+  };
+  auto sized = [](std::string content, uint64_t announced) {
+    tRarEntrySpec e = Sourced("SIZED", std::move(content), announced);
+    e.Compress = true;
+    return e;
+  };
+  const tCase cases[] = {
+      {"changed between the two reads", changing, "changed while packing"},
+      {"shorter than announced", sized(TextLike(3000, 1), 5000), "ended after 3000 of 5000 bytes"},
+      {"longer than announced", sized(TextLike(3000, 1), 2000), "longer than the 2000 bytes"},
+  };
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    tRarArchiveSpec layout;
+    layout.Entries = {c.Entry};
+    try {
+      BuildRarArchive(layout);
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
+    }
+  }
+}
+
+// Packed data beyond the memory limit goes to a file beside the archive, which is gone
+// afterwards whether the archive was written or not.
+TEST(RarWriterPacked, SpillFileLeavesNothingBehind) {
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "a later source fails" : "written");
+    tTempDir dir;
+    tRarArchiveSpec layout;
+    layout.SpillMemoryLimit = 1000;
+    layout.Solid = true;
+    layout.Entries = {Packed("A.TXT", TextLike(40000, 8)), Packed("B.BIN", BinaryLike(40000, 9))};
+    if (fail) {
+      layout.Entries.push_back(Packed("C", ""));
+      layout.Entries.back().SourceSize = 10;
+      layout.Entries.back().OpenSource = []() -> tRarReader { throw std::runtime_error("C: gone"); };
+    }
+    std::string error;
+    EXPECT_EQ(WriteRarArchive(dir / "pkg.rar", layout, &error), !fail) << error;
+    EXPECT_EQ(ListDir(dir.Path()), fail ? std::vector<std::string>{} : std::vector<std::string>{"pkg.rar"});
+    if (!fail) {
+      EXPECT_EQ(ExtractLikeInstaller(ReadVolumes(dir / "pkg.rar")), Expected(layout));
+    }
+  }
+}
+
+TEST(RarWriterPacked, TheInstallersExtractorReadsEveryLayout) {
+  for (int solid = 0; solid < 2; ++solid) {
+    for (uint64_t volumeSize : {uint64_t(0), uint64_t(9000)}) {
+      SCOPED_TRACE(std::string(solid ? "solid" : "not solid") + ", volume size " + std::to_string(volumeSize));
+      tTempDir dir;
+      tRarArchiveSpec layout;
+      layout.Solid = solid;
+      layout.VolumeSize = volumeSize;
+      layout.Entries = {Dir("LIB"), Packed("LIB\\CORE.A", BinaryLike(40000, 10)),
+                        Packed("README", TextLike(30000, 11)), Packed("DATA.BIN", RandomBytes(3000, 12)),
+                        Packed("LIB\\CORE.TXT", TextLike(8000, 11))};
+      std::string error;
+      ASSERT_TRUE(WriteRarArchive(dir / "pkg.rar", layout, &error)) << error;
+      tRarExtractor extractor(dir / "pkg.rar");
+      EXPECT_EQ(extractor.Extract(dir / "out/", true), eOK);
+      EXPECT_EQ(extractor.EntriesInError(), 0);
+      EXPECT_EQ(FilesBelow(dir / "out", false), FilesOf(layout));
+    }
+  }
+}
+
+// Seeded random archives through the installer's extractor and through unar, an independent
+// one: both must give back every file (bench/PackBench runs many more).
+TEST(RarWriterPacked, AnIndependentExtractorAgrees) {
+  if (std::system("command -v unar >/dev/null 2>&1") != 0) GTEST_SKIP() << "unar is not installed";
+  for (uint64_t seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const tRarArchiveSpec layout = RandomPackedArchive(seed);
+    tTempDir dir;
+    std::string error;
+    ASSERT_TRUE(WriteRarArchive(dir / "set.rar", layout, &error)) << error;
+    const std::string cmd = "unar -q -f -D -o '" + (dir / "theirs") + "' '" + (dir / "set.rar") + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    tRarExtractor extractor(dir / "set.rar");
+    EXPECT_EQ(extractor.Extract(dir / "ours/", true), eOK);
+    EXPECT_EQ(FilesBelow(dir / "ours", false), FilesOf(layout));
+    EXPECT_EQ(FilesBelow(dir / "theirs", true), FilesOf(layout));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Helpers for the command
 
 TEST(RarWriterHelpers, DosTimeFromLocalTime) {
@@ -982,6 +1218,7 @@ TEST_F(RarpackCommand, UsageErrors) {
       {"-v 0 a.rar x", "bad volume size '0'"},
       {"-v 10q a.rar x", "bad volume size '10q'"},
       {"-C", "-C needs a value"},
+      {"-m5 a.rar x", "unknown option '-m5'"},
   };
   for (const tCase& c : cases) {
     const tRun run = Rarpack(dir, c.Args);
@@ -997,7 +1234,7 @@ TEST_F(RarpackCommand, UsageErrors) {
 
 TEST_F(RarpackCommand, PacksATreeIntoVolumes) {
   tTree tree;
-  const tRun run = Rarpack(tree.Dir, "-s -v 1k -C src out.rar docs a.txt");
+  const tRun run = Rarpack(tree.Dir, "-m0 -s -v 1k -C src out.rar docs a.txt");
   ASSERT_EQ(run.Exit, 0) << run.Err;
   EXPECT_EQ(run.Err, "");
   const auto volumes = ReadVolumes(tree.Dir / "out.rar");
@@ -1012,6 +1249,41 @@ TEST_F(RarpackCommand, PacksATreeIntoVolumes) {
                                         {"docs\\sub", "", true},
                                         {"docs\\sub\\deep.bin", Pattern(3000, 4), false}};
   EXPECT_EQ(ExtractLikeInstaller(volumes), want);
+}
+
+TEST_F(RarpackCommand, CompressesUnlessToldToStore) {
+  tTree tree;
+  const std::string text = TextLike(50000, 1);
+  WriteFile(tree.Dir / "src/docs/manual.txt", text);
+  struct tCase {
+    const char* Args;
+    uint8_t ManualMethod, DeepMethod;  // deep.bin does not shrink
+    uint16_t MainFlags;
+  };
+  const tCase cases[] = {
+      {"", 0x33, 0x30, 0x0000},
+      {"-m0", 0x30, 0x30, 0x0000},
+      {"-t", 0x33, 0x30, 0x0000},
+      {"-s", 0x33, 0x33, 0x0008},
+      {"-s -t -v 8k", 0x33, 0x33, 0x0009},
+  };
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.Args);
+    const tRun run = Rarpack(tree.Dir, std::string(c.Args) + " -C src out.rar docs");
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    const auto volumes = ReadVolumes(tree.Dir / "out.rar");
+    EXPECT_EQ(ParseVolume(volumes.at(0)).MainFlags, c.MainFlags);
+    const auto first = FirstPieces(volumes);
+    EXPECT_EQ(first.at("docs\\manual.txt").Method, c.ManualMethod);
+    EXPECT_EQ(first.at("docs\\sub\\deep.bin").Method, c.DeepMethod);
+    std::map<std::string, std::string> got;
+    for (const tExtracted& e : ExtractLikeInstaller(volumes)) got[e.Name] = e.Data;
+    EXPECT_TRUE(got["docs\\manual.txt"] == text);
+    EXPECT_EQ(got["docs\\sub\\deep.bin"], Pattern(3000, 4));
+    for (const std::string& name : ListDir(tree.Dir.Path()))
+      if (name.rfind("out.", 0) == 0) std::remove((tree.Dir / name).c_str());
+  }
 }
 
 TEST_F(RarpackCommand, RepackingInPlaceSkipsTheArchiveItself) {

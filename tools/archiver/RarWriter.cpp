@@ -15,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "RarPacking.h"
 #include "unrar/Crc32.h"
 
 namespace {
@@ -186,10 +187,12 @@ tRarFileHeader HeaderFor(const tRarEntrySpec& e, const tPiece& piece) {
   return h;
 }
 
-// Writes the laid-out volumes. The file CRC sits in the header before the data, and every
-// piece of a split entry repeats it, so headers are written first and patched afterwards:
-// a source is read exactly once.
-void Emit(const tRarArchiveSpec& wanted, const std::vector<tVolumeLayout>& layout, tSink& sink) {
+// Writes the laid-out volumes. The file CRC sits in the header before the data, so headers
+// are written first and patched afterwards: a source is read exactly once. A piece that
+// continues in the next volume carries the CRC of its own bytes, the last piece the whole
+// file's (extractors that check every piece expect that).
+void Emit(const tRarArchiveSpec& wanted, const std::vector<tRarPackedInfo>& info,
+          const std::vector<tVolumeLayout>& layout, tSink& sink) {
   uint16_t mainFlags = wanted.MainFlagsExtra;
   if (wanted.Solid) mainFlags |= rar::kMainSolid;
   if (layout.size() > 1) mainFlags |= rar::kMainVolume;
@@ -199,6 +202,7 @@ void Emit(const tRarArchiveSpec& wanted, const std::vector<tVolumeLayout>& layou
     std::size_t Volume;
     uint64_t Offset;
     tRarFileHeader Header;
+    uint32_t PieceCrc;
   };
   std::vector<tPlaced> placed;
   std::vector<char> buffer(kCopyChunk);
@@ -223,8 +227,9 @@ void Emit(const tRarArchiveSpec& wanted, const std::vector<tVolumeLayout>& layou
         delivered = 0;
         placed.clear();
       }
-      placed.push_back({v, sink.Tell(), HeaderFor(e, piece)});
+      placed.push_back({v, sink.Tell(), HeaderFor(e, piece), 0xFFFFFFFFu});
       sink.Write(EncodeRarFileHeader(placed.back().Header));
+      uint32_t& pieceCrc = placed.back().PieceCrc;
       for (uint64_t left = piece.Length; left > 0;) {
         std::size_t want = std::size_t(std::min<uint64_t>(left, buffer.size()));
         std::size_t got = reader(buffer.data(), want);
@@ -233,6 +238,7 @@ void Emit(const tRarArchiveSpec& wanted, const std::vector<tVolumeLayout>& layou
                                    std::to_string(delivered) + " of " + std::to_string(total) +
                                    " bytes");
         crc = Crc32Update(crc, buffer.data(), got);
+        pieceCrc = Crc32Update(pieceCrc, buffer.data(), got);
         sink.Write(buffer.data(), got);
         delivered += got;
         left -= got;
@@ -242,9 +248,12 @@ void Emit(const tRarArchiveSpec& wanted, const std::vector<tVolumeLayout>& layou
         throw std::runtime_error(Describe(e, piece.Entry) + ": content is longer than the " +
                                  std::to_string(total) + " bytes announced");
       reader = nullptr;  // closes a file source before the next one opens
+      const tRarPackedInfo& known = info.at(piece.Entry);
+      if (!known.Packed && known.ContentCrc && *known.ContentCrc != ~crc)
+        throw std::runtime_error(Describe(e, piece.Entry) + ": changed while packing");
       if (!e.CrcOverride) {
         for (tPlaced& p : placed) {
-          p.Header.FileCrc = ~crc;
+          p.Header.FileCrc = &p == &placed.back() ? (known.Packed ? *known.ContentCrc : ~crc) : ~p.PieceCrc;
           sink.Patch(p.Volume, p.Offset, EncodeRarFileHeader(p.Header));
         }
       }
@@ -423,18 +432,20 @@ std::string RarVolumeName(const std::string& firstVolume, std::size_t index) {
 }
 
 std::vector<std::string> BuildRarArchive(const tRarArchiveSpec& wanted) {
-  const auto layout = Layout(wanted);
+  const tRarPreparedArchive prepared = PrepareRarArchive(wanted, "");
+  const auto layout = Layout(prepared.Archive);
   tMemorySink sink;
-  Emit(wanted, layout, sink);
+  Emit(prepared.Archive, prepared.Info, layout, sink);
   return std::move(sink.Volumes);
 }
 
 bool WriteRarArchive(const std::string& path, const tRarArchiveSpec& wanted, std::string* error) {
   try {
     if (path.empty()) throw std::invalid_argument("no archive name");
-    const auto layout = Layout(wanted);
+    const tRarPreparedArchive prepared = PrepareRarArchive(wanted, path);
+    const auto layout = Layout(prepared.Archive);
     tFileSink sink(path);
-    Emit(wanted, layout, sink);
+    Emit(prepared.Archive, prepared.Info, layout, sink);
     sink.Commit();
     return true;
   } catch (const std::exception& e) {

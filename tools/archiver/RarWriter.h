@@ -1,5 +1,5 @@
 #pragma once
-// Writer for RAR 1.5 archives with stored entries: used by vendors to package a product and
+// Writer for RAR 1.5 archives, stored or compressed: used by vendors to package a product and
 // by tests to craft archives, hostile ones included.
 
 #include <cstddef>
@@ -50,6 +50,9 @@ struct tRarEntrySpec {
   uint8_t HostOs = 0;                     // 0 MS-DOS, 1 OS/2, 2 Win32, 3 Unix
   uint8_t UnpackVersion = 15;
   uint8_t Method = rar::kMethodStored;
+  // Compress with our RAR 1.5 encoder (method 0x33, unpack version 15, whatever Method and
+  // UnpackVersion say); see PrepareRarArchive in RarPacking.h for fallback and order.
+  bool Compress = false;
   uint16_t ExtraFlags = 0;                // ORed into the header flags, e.g. 0x0004 encrypted
   // Crafting: values written instead of the true ones (in every piece of a split entry).
   std::optional<uint32_t> CrcOverride;
@@ -66,6 +69,8 @@ struct tRarArchiveSpec {
   uint64_t VolumeSize = 0;       // largest size of one volume file; 0 = a single file
   bool EndOfArchive = false;     // close every volume with a 7-byte end block (type 0x7B)
   uint16_t MainFlagsExtra = 0;   // crafting: ORed into the main header flags
+  bool VerifyPacked = false;     // decode every compressed entry before anything is written
+  uint64_t SpillMemoryLimit = uint64_t(64) << 20;  // compressed bytes held in memory, then a file
 };
 
 // All fields of a file block header; EncodeRarFileHeader adds the type, size and header CRC.

@@ -1,4 +1,4 @@
-// rarpack: packs files and directories into a stored RAR 1.5 archive for the installer.
+// rarpack: packs files and directories into a RAR 1.5 archive for the installer.
 
 #include <cstdio>
 #include <string>
@@ -13,9 +13,12 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 const char kUsage[] =
-    "usage: rarpack [-s] [-v SIZE[k|m]] [-C DIR] ARCHIVE.rar PATH...\n"
-    "Packs files and directories (recursively) into a RAR archive with stored entries.\n"
-    "  -s         mark the archive solid\n"
+    "usage: rarpack [-m0] [-s] [-t] [-v SIZE[k|m]] [-C DIR] ARCHIVE.rar PATH...\n"
+    "Packs files and directories (recursively) into a RAR 1.5 archive, compressed; a file\n"
+    "that does not get smaller is stored (except in a solid archive).\n"
+    "  -m0        store every file, do not compress\n"
+    "  -s         make a solid archive: one compressed stream across all files\n"
+    "  -t         decode every compressed file again before the archive is written\n"
     "  -v SIZE    split into volumes of at most SIZE bytes (k = KiB, m = MiB):\n"
     "             ARCHIVE.rar, ARCHIVE.r00, ARCHIVE.r01, ...\n"
     "  -C DIR     take PATHs relative to DIR and store names relative to it\n"
@@ -32,6 +35,7 @@ int UsageError(const std::string& message) {
 int main(int argc, char** argv) {
   tRarArchiveSpec layout;
   std::string baseDir;
+  bool compress = true;
   std::vector<std::string> args(argv + 1, argv + argc);
   std::size_t i = 0;
   // Options come first; "-v 64k" and "-v64k" both work.
@@ -47,6 +51,14 @@ int main(int argc, char** argv) {
     }
     if (arg == "-s") {
       layout.Solid = true;
+      continue;
+    }
+    if (arg == "-m0") {
+      compress = false;
+      continue;
+    }
+    if (arg == "-t") {
+      layout.VerifyPacked = true;
       continue;
     }
     if (arg.compare(0, 2, "-v") == 0 || arg.compare(0, 2, "-C") == 0) {
@@ -76,8 +88,9 @@ int main(int argc, char** argv) {
     exclude.push_back(RarVolumeName(archive, v));
 
   std::string error;
-  if (!CollectRarEntries(baseDir, paths, exclude, &layout.Entries, &error) ||
-      !WriteRarArchive(archive, layout, &error)) {
+  const bool collected = CollectRarEntries(baseDir, paths, exclude, &layout.Entries, &error);
+  for (tRarEntrySpec& entry : layout.Entries) entry.Compress = compress;
+  if (!collected || !WriteRarArchive(archive, layout, &error)) {
     std::fprintf(stderr, "rarpack: %s\n", error.c_str());
     return kExitFailed;
   }
