@@ -2,6 +2,8 @@
 // Timing helpers for the benchmarks: every figure is printed as a ratio against a reference
 // measured in the same run, alternating the two so that machine noise hits both alike.
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,5 +62,70 @@ inline long PeakRssKiB(const std::function<void()>& f) {
 }
 
 inline int Shell(const std::string& cmd) { return std::system(cmd.c_str()); }
+
+struct tProcessTimes {
+  double Wall = 0, Cpu = 0;  // seconds; Cpu is user plus system time of the program
+};
+
+// Runs a program directly (no shell in between, so only its own start is timed), with its
+// output discarded.
+inline tProcessTimes RunProcess(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  tProcessTimes t;
+  const auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), ::environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return t;
+  int status = 0;
+  struct rusage ru {};
+  if (::wait4(pid, &status, 0, &ru) < 0) return t;
+  t.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  t.Cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+  return t;
+}
+
+// Two programs run `runs` times each, alternately: medians of wall and of CPU time. CPU
+// time moves less when other work shares the machine.
+struct tProcessPair {
+  tPair Wall, Cpu;
+};
+inline tProcessPair AlternateProcesses(int runs, const std::vector<std::string>& ours,
+                                       const std::vector<std::string>& reference,
+                                       const std::function<void()>& between = [] {}) {
+  std::vector<double> wa, wb, ca, cb;
+  for (int i = 0; i < runs; ++i) {
+    between();
+    tProcessTimes a = RunProcess(ours);
+    between();
+    tProcessTimes b = RunProcess(reference);
+    wa.push_back(a.Wall), ca.push_back(a.Cpu), wb.push_back(b.Wall), cb.push_back(b.Cpu);
+  }
+  return {{Median(wa), Median(wb)}, {Median(ca), Median(cb)}};
+}
+
+// Instructions a program executes, counted by callgrind (a figure that does not move with
+// the machine's load); 0 when valgrind is missing or the count cannot be read.
+inline double Instructions(const std::vector<std::string>& args) {
+  std::string cmd = "valgrind --tool=callgrind --callgrind-out-file=/dev/null";
+  for (const std::string& a : args) cmd += " '" + a + "'";
+  cmd += " 2>&1 >/dev/null";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return 0;
+  double count = 0;
+  char line[512];
+  while (std::fgets(line, sizeof line, p)) {
+    const char* at = std::strstr(line, "Collected : ");
+    if (at) count = std::strtod(at + 12, nullptr);
+  }
+  ::pclose(p);
+  return count;
+}
 
 }  // namespace bench

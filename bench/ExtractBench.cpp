@@ -1,5 +1,7 @@
 // Decoding speed of every RAR 1.5 fixture entry against a plain copy of the same output size;
-// whole-process extraction against unar; stored extraction of 100 MB against cat; peak memory.
+// whole-process extraction against unar (an archive of 200 copies of a compressed WAV entry,
+// each RAR 1.5 fixture and each sample-product archive), with callgrind instruction counts;
+// stored extraction of 100 MB against cat; peak memory.
 //   ExtractBench FIXTURE_DIR BIN_DIR
 #include <filesystem>
 #include <fstream>
@@ -40,6 +42,35 @@ class tMemoryDecode : public tRar15Io {
   std::size_t In = 0, At = 0;
 };
 
+constexpr uint32_t kWavSize = 56464;
+
+// An archive holding the fixture's compressed WAV entry `copies` times, its packed data copied
+// verbatim (the writer takes the method, sizes and CRC as given).
+bool MakeWavArchive(const std::string& fixture, int copies, const std::string& path) {
+  rar15test::tBytes bytes;
+  rar15test::tRar15Archive archive;
+  std::string err;
+  if (!rar15test::ReadWholeFile(fixture, bytes) || !rar15test::WalkRar15(bytes, archive, err)) return false;
+  for (const auto& e : archive.entries) {
+    if (e.name != "BOATMO~1.WAV" || e.unpackedSize != kWavSize) continue;
+    tRarArchiveSpec layout;
+    for (int i = 0; i < copies; ++i) {
+      tRarEntrySpec copy;
+      copy.Name = "BOAT" + std::to_string(1000 + i).substr(1) + ".WAV";
+      copy.Data.assign(e.packed.begin(), e.packed.end());
+      copy.Method = e.method;
+      copy.UnpackVersion = e.unpackVersion;
+      copy.HostOs = e.hostOs;
+      copy.Attributes = e.attributes;
+      copy.UnpackedSizeOverride = e.unpackedSize;
+      copy.CrcOverride = e.fileCrc;
+      layout.Entries.push_back(std::move(copy));
+    }
+    return WriteRarArchive(path, layout, &err);
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,7 +79,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string fixtures = argv[1], bin = argv[2];
-  const fs::path work = fs::temp_directory_path() / "qxbench-extract";
+  // One directory per run: several runs (other worktrees) may share the machine.
+  const fs::path work = fs::temp_directory_path() / ("qxbench-extract." + std::to_string(::getpid()));
   fs::remove_all(work);
   fs::create_directories(work);
 
@@ -77,22 +109,70 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Whole process: our command against unar on the same archives.
-  if (bench::Shell("command -v unar >/dev/null 2>&1") == 0) {
-    std::string ours = "for a in rar15-dirs-and-files.rar rar15-audio-text.rar rar15-comments.rar; do " + bin +
-                       "/tools/rarextract/rarextract " + fixtures + "/$a " + (work / "o").string() + " || true; done";
-    std::string theirs = "for a in rar15-dirs-and-files.rar rar15-audio-text.rar rar15-comments.rar; do unar -q -f -D -o " +
-                         (work / "u").string() + " " + fixtures + "/$a >/dev/null 2>&1 || true; done";
-    bench::tPair r = bench::Alternate(
-        9, [&] { bench::Shell(ours); }, [&] { bench::Shell(theirs); },
-        [&] {
-          fs::remove_all(work / "o");
-          fs::remove_all(work / "u");
-        });
-    std::printf("whole process, three archives: ours %.1f ms, unar %.1f ms: %.1fx faster (aim: at least 10x)\n",
-                r.Ours * 1e3, r.Reference * 1e3, 1 / r.Ratio());
+  // Whole process, our extraction command against unar on the same archive; unar leaves out
+  // the containing folder and overwrites, as ours does.
+  const bool haveUnar = bench::Shell("command -v unar >/dev/null 2>&1") == 0;
+  const std::string extractCmd = bin + "/tools/rarextract/rarextract";
+  auto wholeProcess = [&](const std::string& archive, int runs) {
+    return bench::AlternateProcesses(runs, {extractCmd, archive, (work / "o").string()},
+                                     {"unar", "-q", "-f", "-D", "-o", (work / "u").string(), archive}, [&] {
+                                       fs::remove_all(work / "o");
+                                       fs::remove_all(work / "u");
+                                     });
+  };
+
+  // Decoding real work: the fixture's WAV entry 200 times, copied verbatim into one archive.
+  const std::string wavArchive = (work / "wav200.rar").string();
+  if (!MakeWavArchive(fixtures + "/rar15-audio-text.rar", 200, wavArchive)) {
+    std::printf("decoding real work: skipped, the WAV fixture cannot be read\n");
+  } else if (!haveUnar) {
+    std::printf("decoding real work against unar: skipped, unar is not installed\n");
+  } else {
+    const double bytes = 200.0 * kWavSize;
+    bench::tProcessPair r = wholeProcess(wavArchive, 7);
+    std::printf("decoding the WAV entry 200 times (%.1f MB), whole process: ours %.1f MB/s, unar %.1f MB/s: "
+                "%.1fx faster (aim: at least 5x); CPU time %.1fx less\n",
+                bytes / 1e6, bytes / r.Wall.Ours / 1e6, bytes / r.Wall.Reference / 1e6, 1 / r.Wall.Ratio(),
+                1 / r.Cpu.Ratio());
+  }
+
+  // Whole process, each RAR 1.5 fixture and each sample-product archive on its own.
+  if (haveUnar) {
+    std::vector<std::string> archives;
+    for (const char* name : {"rar15-dirs-and-files.rar", "rar15-audio-text.rar", "rar15-comments.rar",
+                             "rar15-encrypted-compressed.rar", "rar15-encrypted-stored.rar",
+                             "rar15-hostile-flags.rar"})
+      archives.push_back(fixtures + "/" + name);
+    for (const char* name : {"compiler.rar", "examples.rar", "rtl.rar", "rtlsrc.rar", "upd211.rar"})
+      archives.push_back(bin + "/demo/" + name);
+    for (const std::string& archive : archives) {
+      if (!fs::exists(archive)) {
+        std::printf("whole process %-32s skipped, not found\n", fs::path(archive).filename().c_str());
+        continue;
+      }
+      bench::tProcessPair r = wholeProcess(archive, 15);
+      std::printf("whole process %-32s ours %5.2f ms, unar %6.2f ms: %5.1fx faster (aim: at least 10x); "
+                  "CPU time %5.1fx less\n",
+                  fs::path(archive).filename().c_str(), r.Wall.Ours * 1e3, r.Wall.Reference * 1e3,
+                  1 / r.Wall.Ratio(), 1 / r.Cpu.Ratio());
+    }
   } else {
     std::printf("whole process against unar: skipped, unar is not installed\n");
+  }
+
+  // Instruction counts (callgrind), which do not move with the machine's load: decoding the
+  // WAV entry 20 times, whole process, per output byte.
+  if (fs::exists(wavArchive) && bench::Shell("command -v valgrind >/dev/null 2>&1") == 0) {
+    const std::string small = (work / "wav20.rar").string();
+    MakeWavArchive(fixtures + "/rar15-audio-text.rar", 20, small);
+    const double bytes = 20.0 * kWavSize;
+    const double ours = bench::Instructions({extractCmd, small, (work / "o").string()});
+    fs::remove_all(work / "o");
+    const double theirs =
+        haveUnar ? bench::Instructions({"unar", "-q", "-f", "-D", "-o", (work / "u").string(), small}) : 0;
+    fs::remove_all(work / "u");
+    std::printf("instructions, WAV entry 20 times, whole process: ours %.1f a byte, unar %.1f a byte: %.1fx fewer\n",
+                ours / bytes, theirs / bytes, ours > 0 ? theirs / ours : 0);
   }
 
   // Stored extraction of a 100 MB archive made by our writer, against cat of the same bytes.

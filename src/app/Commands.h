@@ -3,14 +3,15 @@
 // (109 to 112 and 114) keep their numbers from the engine.
 
 #include "installtree/Notify.h"
+#include "ui/Commands.h"
 
 enum tUiCommand {
-  cmQuit = 1,
-  cmClose = 4,
-  cmOK = 10,
-  cmCancel = 11,
-  cmYes = 12,
-  cmNo = 13,
+  cmQuit = ui::cmQuit,
+  cmClose = ui::cmClose,
+  cmOK = ui::cmOK,
+  cmCancel = ui::cmCancel,
+  cmYes = ui::cmYes,
+  cmNo = ui::cmNo,
   cmAbout = 100,
   cmInstall = 101,
   cmReadme = 102,

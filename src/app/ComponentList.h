@@ -3,10 +3,10 @@
 // and the title. Space or a click on the marker toggles the row straight in the tree; a
 // double click on a group opens its own dialog.
 
-#include "app/fc/Broadcast.h"
-#include "app/fc/CmdDialog.h"
-#include "app/fc/LazyList.h"
 #include "installtree/InstDataParent.h"
+#include "ui/Broadcast.h"
+#include "ui/CmdDialog.h"
+#include "ui/LazyList.h"
 
 class tComponentList : public ui::tLazyList, public ui::tReceiver {
  public:

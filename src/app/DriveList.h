@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "app/fc/Broadcast.h"
-#include "app/fc/CmdDialog.h"
-#include "app/fc/LazyList.h"
-#include "app/fc/StaticText.h"
+#include "ui/Broadcast.h"
+#include "ui/CmdDialog.h"
+#include "ui/LazyList.h"
+#include "ui/StaticText.h"
 
 // Drives C: to Z: with label and kind; each drive is looked at when its row is first shown.
 // The focused drive's free space goes to the dialog as a cmFreeSpace broadcast.

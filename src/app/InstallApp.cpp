@@ -3,20 +3,26 @@
 #include <exception>
 
 #include "app/Commands.h"
+#include "app/DriveInfo.h"
+#include "app/Progress.h"
 #include "app/ProgressViews.h"
 #include "app/WizardDialog.h"
+#include "app/WizardPages.h"
 #include "app/WizardSteps.h"
-#include "app/fc/Broadcast.h"
-#include "app/fc/CmdDialog.h"
-#include "app/fc/FcText.h"
-#include "app/fc/Redraw.h"
-#include "app/fc/StaticText.h"
-#include "app/fc/StatusLine.h"
 #include "installtree/Ask.h"
+#include "installtree/Cancel.h"
 #include "installtree/Errors.h"
 #include "installtree/ReadInstDat.h"
 #include "platform/Platform.h"
 #include "strutil/StrUtil.h"
+#include "ui/Broadcast.h"
+#include "ui/CmdDialog.h"
+#include "ui/FcText.h"
+#include "ui/Redraw.h"
+#include "ui/ScreenCover.h"
+#include "ui/StaticText.h"
+#include "ui/StatusLine.h"
+#include "ui/WindowKeeper.h"
 #include "viewer/LineViewer.h"
 #include "viewer/LogWindow.h"
 
@@ -54,6 +60,12 @@ class tTextWindow : public FDialog {
   tFileViewer* View = nullptr;
 };
 
+std::string TooSmallText(std::size_t cols, std::size_t rows) {
+  return "The terminal is too small: the installer needs at least " + std::to_string(kMinColumns) + " columns and " +
+         std::to_string(kMinRows) + " rows, this one has " + std::to_string(cols) + " x " + std::to_string(rows) +
+         ". Please make it larger.";
+}
+
 }  // namespace
 
 tInstallApp::tInstallApp(FWidget* parent) : FWidget(parent) {
@@ -88,6 +100,7 @@ tInstallApp::~tInstallApp() {
   SetNotify(nullptr);
   SetAsk(nullptr);
   delOwnTimers();
+  delete Cover;
 }
 
 bool tInstallApp::ModalOpen() const { return getModalDialogCounter() > 0; }
@@ -106,20 +119,64 @@ void tInstallApp::onShow(FShowEvent* ev) {
 
 void tInstallApp::adjustSize() {
   FWidget::adjustSize();
+  // The desktop follows the terminal, and so do the windows laid out on it.
+  setGeometry(FPoint{1, 1}, FSize{getDesktopWidth(), getDesktopHeight()}, false);
   PlaceStatus();
+  LayOutWindows();
+  redraw();
 }
 
 void tInstallApp::PlaceStatus() {
-  if (!Status) return;
-  Status->Place();
-  bool small = int(getDesktopWidth()) < kMinColumns || int(getDesktopHeight()) < kMinRows;
-  Status->SetMessage(small ? "Terminal too small: the dialogs need " + std::to_string(kMinColumns) + " x " +
-                                 std::to_string(kMinRows)
-                           : std::string());
+  if (Status) Status->Place();
+}
+
+void tInstallApp::LayOutWindows() {
+  if (!hasChildren()) return;
+  int width = int(getDesktopWidth());
+  int top = DeskTop() + DeskHeight() / 2;
+  for (auto* child : getChildren()) {
+    if (auto* text = dynamic_cast<tTextWindow*>(child))
+      text->setGeometry(FPoint{1, DeskTop()}, FSize{std::size_t(width), std::size_t(std::max(DeskHeight(), 4))});
+    else if (child == LogWin)
+      LogWin->setGeometry(FPoint{1, top},
+                          FSize{std::size_t(width), std::size_t(std::max(DeskTop() + DeskHeight() - top, 4))});
+  }
+}
+
+void tInstallApp::RedrawAll() {
+  redraw();
+  if (Status) Status->redraw();
+  if (auto* list = FVTerm::getWindowList())
+    for (auto* v : *list)
+      if (auto* w = dynamic_cast<FWidget*>(v); w && w->isShown()) w->redraw();
+}
+
+void tInstallApp::CheckScreenSize() {
+  std::size_t cols = getDesktopWidth(), rows = getDesktopHeight();
+  bool small = int(cols) < kMinColumns || int(rows) < kMinRows;
+  if (small && !Cover) {
+    CoverKeeper = std::make_unique<ui::tWindowKeeper>();
+    Cover = new ui::tScreenCover(this, TooSmallText(cols, rows));
+    Cover->Cover();
+  } else if (small) {
+    Cover->SetMessage(TooSmallText(cols, rows));
+  } else if (Cover) {
+    delete Cover;
+    Cover = nullptr;
+    CoverKeeper.reset();
+    redraw();
+  }
 }
 
 void tInstallApp::onTimer(FTimerEvent* ev) {
-  if (ev->getTimerId() == StartTimer) {
+  int id = ev->getTimerId();
+  if (id == PumpTimer) {
+    delTimer(PumpTimer);
+    PumpTimer = 0;
+    getFApplication()->exitLoop();
+    return;
+  }
+  if (id == StartTimer) {
     delTimer(StartTimer);
     StartTimer = 0;
     if (!StartError.empty()) {
@@ -130,7 +187,15 @@ void tInstallApp::onTimer(FTimerEvent* ev) {
     Dispatch(cmLicence);
     return;
   }
-  if (ev->getTimerId() == FocusTimer) RepairFocus();
+  if (id == FocusTimer) {
+    // The library resizes its screen after telling the widgets; draw the new size whole.
+    if (FSize size{getDesktopWidth(), getDesktopHeight()}; size != DrawnSize) {
+      DrawnSize = size;
+      RedrawAll();
+    }
+    CheckScreenSize();
+    if (!Cover) RepairFocus();
+  }
 }
 
 // After a menu command, or a menu closed with Esc, the library leaves the focus on a hidden
@@ -166,6 +231,8 @@ void tInstallApp::onKeyPress(FKeyEvent* ev) {
 }
 
 void tInstallApp::Dispatch(int command) {
+  // A run in progress takes no other command; it can only be cancelled.
+  if (Running) return;
   switch (command) {
     case cmQuit: getFApplication()->quit(); break;
     case cmAbout: About(); break;
@@ -178,7 +245,7 @@ void tInstallApp::Dispatch(int command) {
   RepairFocus();
 }
 
-void tInstallApp::ShowError(const std::string& text) { ShowErrorBox(this, text); }
+void tInstallApp::ShowError(const std::string& text) { ui::ShowErrorBox(this, text); }
 
 void tInstallApp::RepaintNow() {
   ui::FlushRedraws();
@@ -205,7 +272,7 @@ void tInstallApp::OpenTextWindow(const std::string& fileName) {
 
 void tInstallApp::CloseActiveWindow() {
   auto* win = dynamic_cast<FDialog*>(getActiveWindow());
-  if (!win || !win->isShown() || dynamic_cast<FMenu*>(win)) return;
+  if (!win || !win->isShown() || dynamic_cast<FMenu*>(win) || win == Cover) return;
   if (LogWin && win == static_cast<FDialog*>(LogWin)) {
     delete LogWin;
     LogWin = nullptr;
@@ -221,7 +288,7 @@ void tInstallApp::NextWindow() {
   // The bottom-most shown window comes to the top.
   for (auto* w : *list) {
     auto* win = dynamic_cast<FDialog*>(w);
-    if (!win || !win->isShown() || win == getActiveWindow()) continue;
+    if (!win || !win->isShown() || win == getActiveWindow() || win == Cover) continue;
     FWindow::raiseWindow(win);
     win->activateDialog();
     win->focusFirstChild();
@@ -243,23 +310,28 @@ void tInstallApp::Install() {
 
   std::string error;
   {
-    ui::tCmdDialog box(this, "Installation in progress", 60, 10);
-    box.setPos(FPoint{1 + (int(getDesktopWidth()) - 60) / 2, DeskTop()}, false);
-    new tProgressBar(&box, 3, 1, 54, cmProgressStep, Root->CountItems(kAllStates));
-    new tBroadcastText(&box, 3, 3, 54, 1, cmFileName);
-    new tProgressBar(&box, 3, 5, 54, cmFileProgress, 100);
+    tProgressBox box(this, CountRunSteps(*Root), [this] { CancelAsked = true; });
     box.show();
+    box.Hold();
     redraw();
     RepaintNow();
     ui::DeferRedraws(true);
+    Running = true;
+    CancelAsked = false;
+    Notifier.Start();
     try {
       Root->Install();
+      // Every step is done, even those a failed group skipped; a cancelled run shows
+      // where it stopped.
+      if (!Root->Run.Cancelled) box.Complete();
     } catch (const std::exception& e) {
       error = e.what();
       if (error.empty()) error = "The installation failed.";
     }
+    Running = false;
     ui::DeferRedraws(false);
     Notifier.Flush();
+    RepaintNow();
   }
   const tRunState& run = Root->Run;
   RunStatus = run.ExitStatus();
@@ -269,6 +341,9 @@ void tInstallApp::Install() {
     return;
   }
   if (LogWin) {
+    // The summary stays in view, in the window that has the keyboard.
+    LogWin->Viewer()->ScrollToEnd();
+    FWindow::raiseWindow(LogWin);
     LogWin->activateDialog();
     LogWin->Viewer()->setFocus();
     LogWin->redraw();
@@ -279,6 +354,29 @@ void tInstallApp::Install() {
   else if (!run.Cancelled && run.FailedActions() > 0)
     ShowError(run.FailureText());
 }
+
+void tInstallApp::DuringRun() {
+  // Passes of the event loop for what the user typed or clicked since the last notice. A
+  // lone Esc is told from the start of a longer key only after a pause, so while a key is
+  // half read the loop turns a little longer.
+  auto& keyboard = FKeyboard::getInstance();
+  auto until = std::chrono::steady_clock::now() + kKeyWait;
+  int wait = 1;
+  do {
+    if (PumpTimer) break;
+    PumpTimer = addTimer(wait);
+    getFApplication()->enterLoop();
+    // The loop reads input only when a while has passed since it last did.
+    wait = 20;
+  } while ((keyboard.getKeyBuffer()[0] != '\0' || keyboard.hasPendingInput()) && !CancelAsked &&
+           std::chrono::steady_clock::now() < until);
+  if (!CancelAsked) return;
+  CancelAsked = false;
+  ui::FlushRedraws();
+  if (ConfirmOkCancel(this, "Abort installation?")) CancelRun();
+}
+
+void tInstallApp::CancelRun() { RequestCancel(); }
 
 bool tInstallApp::RunWizard() {
   using namespace wizard;
@@ -294,6 +392,7 @@ bool tInstallApp::RunWizard() {
         Root->CollectParams(ParamList);
         LastPage = wizard::LastPage(int(ParamList.size()));
       }
+      if (page > LastPage && !win32 && !SpaceConfirmed()) page = LastPage;
     } else if (result == cmPrev) {
       page = PrevPage(page, Root->GetInstallType(), win32);
     } else if (result == cmCancel) {
@@ -301,73 +400,69 @@ bool tInstallApp::RunWizard() {
     }
   }
   ParamList.clear();
-  return page > LastPage;
+  bool install = page > LastPage;
+  // An abort leaves no directory the wizard made; an installation keeps only its own.
+  CreatedDirs.Remove(install ? Root->ApplyNameCase(Root->GetTargetDir()) : std::string());
+  return install;
+}
+
+bool tInstallApp::SpaceConfirmed() {
+  std::string question = ShortOfSpaceQuestion(Root->SizeKiB(), Platform().FreeBytesAt(Root->GetTargetDir()));
+  return question.empty() || ui::ShowMessage(this, "Confirm", question, abYesNo) == anYes;
 }
 
 int tInstallApp::RunPage(int page) {
-  using namespace wizard;
-  tPageData data;
-  data.InstallType = Root->GetInstallType();
-  data.Node = Root.get();
-  data.Drive = Root->Drive;
-  data.NameCase = Root->NameCase;
-  for (int i = 0; i < kParamsPerPage; ++i)
-    if (int k = ParamIndex(page, i, int(ParamList.size())); k >= 0)
-      data.Params[std::size_t(i)] = LimitText(ParamList[std::size_t(k)]->GetParamValue(), 80);
-
+  std::unique_ptr<tWizardPage> p = MakeWizardPage(page, *Root, ParamList, CreatedDirs);
+  p->Load();
   for (;;) {
-    int result;
-    {
-      tWizardDialog dlg(this, page, ParamList, *Root, LastPage);
-      dlg.SetData(data);
-      result = dlg.Execute();
-      if (result != cmCancel) dlg.GetData(data);
-    }
-    redraw();
-    if (result == cmPrev || result == cmNext) {
-      try {
-        if (page == kTypePage && result == cmNext) {
-          Root->SetInstallType(data.InstallType);
-        } else if (page == kDrivePage) {
-          if (result == cmPrev || Root->CheckDriveSpace(data.Drive))
-            Root->Drive = data.Drive;
-          else
-            result = 0;
-        } else if (page == kNameCasePage) {
-          Root->NameCase = data.NameCase;
-        } else if (page >= kFirstParamPage) {
-          for (int i = 0; i < kParamsPerPage; ++i) {
-            int k = ParamIndex(page, i, int(ParamList.size()));
-            if (k < 0) break;
-            tInstData* node = ParamList[std::size_t(k)];
-            node->SetParamValue(data.Params[std::size_t(i)]);
-            if (result == cmNext) node->CheckParam();
-          }
-        }
-      } catch (const eSilentParamError&) {
-        result = 0;
-      } catch (const eParamError& e) {
-        if (result == cmNext || e.HelpContext == 0) {
-          ShowError(e.what());
-          result = 0;
-        }
-      } catch (const std::exception& e) {
-        // Anything else that goes wrong while applying the page keeps the user on it.
-        ShowError(e.what());
-        result = 0;
-      }
-    }
-    if (result == cmCancel || result == cmPrev || result == cmNext) return result;
+    int result = ShowPage(*p, page);
+    if (result == cmPrev || result == cmNext) result = ApplyPage(*p, result);
+    if (result != kStayOnPage) return result;
   }
 }
 
+int tInstallApp::ShowPage(tWizardPage& page, int number) {
+  tWizardDialog dlg(this, *Root, page, number == wizard::kWelcomePage, number == LastPage);
+  int result = dlg.Execute();
+  if (result != cmCancel) page.Store();
+  return result;
+}
+
+int tInstallApp::ApplyPage(tWizardPage& page, int command) {
+  try {
+    return page.Apply(command) ? command : kStayOnPage;
+  } catch (const eSilentParamError&) {
+    return kStayOnPage;
+  } catch (const eParamError& e) {
+    // Going back past a value the user was asked about needs no message.
+    if (command == cmPrev && e.HelpContext != 0) return command;
+    ShowError(e.what());
+  } catch (const std::exception& e) {
+    // Anything else that goes wrong while applying the page keeps the user on it.
+    ShowError(e.what());
+  }
+  return kStayOnPage;
+}
+
 void tInstallApp::tScreenNotify::Notify(const tNotice& notice) {
+  // The extractor tells a file's percentage for every piece it writes; only a change
+  // moves the bar, and a new file starts it from nothing.
+  if (notice.Command == cmFileProgress) {
+    if (notice.Value == FilePercent) return;
+    FilePercent = notice.Value;
+  } else if (notice.Command == cmFileName && FilePercent != 0) {
+    FilePercent = 0;
+    ui::BroadcastTo(&App, tNotice{cmFileProgress, 0, {}});
+  }
   ui::BroadcastTo(&App, notice);
   // A run may send thousands of notices a second; bringing the whole screen up to date
-  // for each would make the run crawl. A notice within the interval is shown with the next.
+  // for each would make the run crawl. A file's name or percentage within the interval is
+  // shown with the next notice; a log line or a finished item at once, as the engine may
+  // then wait a while (for the update tool, say).
   auto now = std::chrono::steady_clock::now();
-  if (now - LastPaint >= kPaintInterval) {
-    App.RepaintNow();
-    LastPaint = std::chrono::steady_clock::now();
-  }
+  bool due = now - LastPaint >= kPaintInterval;
+  if (due || notice.Command == cmLogLine || notice.Command == cmProgressStep) App.RepaintNow();
+  if (!due) return;
+  if (App.Running) App.DuringRun();
+  LastPaint = std::chrono::steady_clock::now();
 }

@@ -9,14 +9,18 @@
 #include <memory>
 #include <string>
 
-#include "app/MessageBox.h"
+#include "app/CreatedDirs.h"
 #include "installtree/InstDataRoot.h"
 #include "installtree/Notify.h"
+#include "ui/MessageBox.h"
 
 class tLogWindow;
+class tWizardPage;
 namespace ui {
 class tStatusLine;
-}
+class tScreenCover;
+class tWindowKeeper;
+}  // namespace ui
 
 // The wizard (66 x 18) with the menu bar and the status line must fit.
 constexpr int kMinColumns = 66;
@@ -65,25 +69,50 @@ class tInstallApp : public finalcut::FWidget {
     void Notify(const tNotice& notice) override;
     // Forget the last repaint, so the next notice is shown at once.
     void Flush() { LastPaint = {}; }
+    // A new run: its first file starts from nothing.
+    void Start() { FilePercent = -1; }
 
    private:
     static constexpr std::chrono::milliseconds kPaintInterval{30};
     tInstallApp& App;
     std::chrono::steady_clock::time_point LastPaint{};
+    long FilePercent = -1;
   };
+
+  // How long a run waits at most for a key that has begun to arrive.
+  static constexpr std::chrono::milliseconds kKeyWait{250};
+  // The result of a page that must be shown again (a rejected value, a No).
+  static constexpr int kStayOnPage = 0;
+  // Shows the page once; the command that ended it.
+  int ShowPage(tWizardPage& page, int number);
+  // Writes the page into the tree; kStayOnPage when it was rejected.
+  int ApplyPage(tWizardPage& page, int command);
+  // Linux: false when the installation directory's file system is short of space and the
+  // user does not want to go on.
+  bool SpaceConfirmed();
 
   void About();
   void OpenTextWindow(const std::string& fileName);
   void Install();
+  // Lets the user act while the run goes on: keys, clicks and a resize are handled, and
+  // Esc or Cancel ask whether to stop.
+  void DuringRun();
+  // Asks the engine to stop the run once the file in hand is complete.
+  void CancelRun();
   void CloseActiveWindow();
   void NextWindow();
   void RepairFocus();
   void PlaceStatus();
+  void LayOutWindows();
+  void RedrawAll();
+  // Covers the screen with a message while the terminal is smaller than the dialogs.
+  void CheckScreenSize();
   bool ModalOpen() const;
 
   std::string StartError;
   int RunStatus = 0;
   tLogWindow* LogWin = nullptr;
+  tCreatedDirs CreatedDirs;
   // The menu objects are members, in this order: a menu holds its bar item inside itself,
   // so it must be gone before the bar deletes its children.
   finalcut::FMenuBar MenuBar{this};
@@ -96,7 +125,11 @@ class tInstallApp : public finalcut::FWidget {
   // The key text is part of the item's text: the library would write "Meta+X".
   finalcut::FMenuItem ExitItem{"E&xit        Alt-X", &FileMenu};
   ui::tStatusLine* Status = nullptr;
-  int StartTimer = 0, FocusTimer = 0;
+  std::unique_ptr<ui::tWindowKeeper> CoverKeeper;  // made before the cover, gone after it
+  ui::tScreenCover* Cover = nullptr;
+  finalcut::FSize DrawnSize;
+  int StartTimer = 0, FocusTimer = 0, PumpTimer = 0;
+  bool Running = false, CancelAsked = false;
   tScreenNotify Notifier{*this};
-  tMessageAsk Asker{this};
+  ui::tMessageAsk Asker{this};
 };

@@ -18,6 +18,7 @@
 #include "app/Unattended.h"
 #include "installtree/Cancel.h"
 #include "platform/Platform.h"
+#include "ui/Palette.h"
 
 #ifndef INSTALL_PERSONALITY
 #define INSTALL_PERSONALITY psLinux
@@ -126,13 +127,14 @@ int main(int argc, char* argv[]) {
 
   int status;
   {
-    // The installer takes no arguments; the library must not read ours as its options.
+    // The library must not read our arguments as its options.
     int libArgc = 1;
     char* libArgv[] = {argv[0], nullptr};
     finalcut::FApplication app(libArgc, libArgv);
     tInstallApp desk(&app);
     finalcut::FWidget::setMainWidget(&desk);
     desk.show();
+    ui::ChoosePalette();
     // The screen library has set handlers of its own by now; ours take their place.
     InstallStopSignals(RestoreTerminalNow);
     app.exec();

@@ -1,29 +1,18 @@
 #pragma once
 // The wizard's dialogs: tInstallDialog (a component dialog, nested to any depth through
-// Details) and tWizardDialog (one page of the installation wizard).
+// Details) and tWizardDialog (the frame of one wizard page: the page's controls and the
+// navigation buttons).
 
-#include <array>
 #include <string>
 #include <vector>
 
-#include "app/fc/CmdDialog.h"
-#include "app/fc/RadioGroup.h"
-#include "app/fc/StaticText.h"
-#include "installtree/InstDataRoot.h"
+#include "installtree/InstData.h"
+#include "ui/CmdDialog.h"
+#include "ui/RadioGroup.h"
+#include "ui/StaticText.h"
 
 class tComponentList;
-class tDriveList;
-
-// What a page shows and the user changes; filled from the tree before the page runs and
-// read back after it.
-struct tPageData {
-  int InstallType = 0;              // page 2
-  tInstData* Node = nullptr;        // page 3: the node listed and the focused row
-  int Row = 0;
-  char Drive = 'C';                 // page 4
-  int NameCase = 0;                 // page 5
-  std::array<std::string, 3> Params;  // pages 6 and later, at most 80 characters each
-};
+class tWizardPage;
 
 class tInstallDialog : public ui::tCmdDialog {
  public:
@@ -34,14 +23,14 @@ class tInstallDialog : public ui::tCmdDialog {
   void BroadcastDone(int command) override;
   // Opens the nested dialog for `node` and refreshes this one when it closes.
   virtual void ShowDetails(tInstData* node);
+  // The component list with its details line, label and the All, None and Details buttons.
+  void AddComponentControls(int listHeight, int buttonTop, int buttonStep);
 
   tComponentList* List = nullptr;
   tInstData* Node = nullptr;
 
  protected:
   finalcut::FWidget* FirstFocus() override;
-  // The component list with its details line, label and the All, None and Details buttons.
-  void AddComponentControls(int listHeight, int buttonTop, int buttonStep);
 };
 
 // Radio buttons for the install type; the hint under them follows the cursor.
@@ -62,27 +51,17 @@ class tTypeRadioButtons : public ui::tRadioGroup {
 
 class tWizardDialog : public tInstallDialog {
  public:
-  tWizardDialog(finalcut::FWidget* parent, int page, tParamList& params, tInstDataRoot& root, int lastPage);
-  void SetData(const tPageData& data);
-  void GetData(tPageData& data) const;
+  // "QX 2.1 installation" with the page's controls, then Prev, Next (Install on the last
+  // page) and Abort. Prev is off on the welcome page.
+  tWizardDialog(finalcut::FWidget* parent, tInstData& root, tWizardPage& page, bool firstPage, bool lastPage);
   // Cancel (Abort or Esc) asks first.
   void HandleCommand(int command) override;
-
-  int Page;
 
  protected:
   finalcut::FWidget* FirstFocus() override;
 
  private:
-  void InitPage();
-  tParamList& ParamList;
-  tInstDataRoot& Root;
-  int LastPage;
-  ui::tRadioGroup* Radio = nullptr;
-  tTypeRadioButtons* TypeButtons = nullptr;
-  tDriveList* Drives = nullptr;
-  std::array<finalcut::FLineEdit*, 3> Inputs{};
-  std::array<std::string, 3> Original;  // the values as they came, to keep their bytes
+  tWizardPage& Page;
 };
 
 // Asks `text` in a confirmation box; true for OK.

@@ -73,6 +73,8 @@ class tInstData {
   virtual void CheckParam();
   virtual void CollectParams(tParamList& list);
   virtual void Install() = 0;
+  // The overall progress steps (cmProgressStep) this node's own Install sends.
+  virtual int CountSteps() const { return 0; }
   virtual void Log(const std::string& text) const;
   // Counts a failure of this node in the run; a group's failure is that of its parts, which
   // counted already.

@@ -14,6 +14,7 @@ class tInstDataCopy : public tInstDataParam {
   // The source directory must exist and hold every file of the list.
   void CheckParam() override;
   void Install() override;
+  int CountSteps() const override { return 1; }
 
  protected:
   bool ListMode() const { return !Arg1.empty() && Arg1[0] == '|'; }

@@ -9,4 +9,5 @@ class tInstDataUnpack : public tInstDataLeaf {
   // False when the archive is missing, so the reader drops the node.
   bool Prune() override;
   void Install() override;
+  int CountSteps() const override { return 1; }
 };

@@ -209,6 +209,13 @@ bool tPlatform::DirExists(const std::string& path) {
   return StatHost(HostPath(path), st) && S_ISDIR(st.st_mode);
 }
 
+bool tPlatform::RemoveDir(const std::string& path) {
+  std::string host = HostPath(path);
+  if (!host.empty()) return ::rmdir(host.c_str()) == 0;
+  errno = ENOENT;
+  return false;
+}
+
 bool tPlatform::MakeDir(const std::string& path) {
   std::string host = HostPath(path);
   if (host.empty()) {
@@ -393,6 +400,13 @@ uint32_t tPlatform::DriveMask() { return 0; }
 tDriveKind tPlatform::DriveKind(char) { return dkInvalid; }
 std::string tPlatform::VolumeLabel(char) { return std::string(); }
 int64_t tPlatform::FreeBytes(int) { return 0; }
+
+int64_t tPlatform::FreeBytesAt(const std::string& path) {
+  std::string host = HostPath(path);
+  struct statvfs vfs;
+  if (host.empty() || ::statvfs(host.c_str(), &vfs) != 0) return -1;
+  return int64_t(vfs.f_bavail) * int64_t(vfs.f_frsize);
+}
 
 std::vector<std::pair<char, std::string>> ParseDriveMap(const std::string& text) {
   std::vector<std::pair<char, std::string>> drives;

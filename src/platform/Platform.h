@@ -68,6 +68,7 @@ class tPlatform {
   virtual bool FileExists(const std::string& path);   // a regular file (or a link to one)
   virtual bool DirExists(const std::string& path);
   virtual bool MakeDir(const std::string& path);       // one level
+  virtual bool RemoveDir(const std::string& path);     // one level, only when empty
   virtual bool RemoveFile(const std::string& path);
   // Creates a new empty file with a unique name in the directory of `path`, for content
   // that will replace `path` through ReplaceFile. It takes the permissions (and, where
@@ -107,6 +108,8 @@ class tPlatform {
   virtual tDriveKind DriveKind(char letter);
   virtual std::string VolumeLabel(char letter);
   virtual int64_t FreeBytes(int driveNumber);    // 1 = A:; 0 when it cannot be measured
+  // Free bytes on the file system that holds the directory `path`; -1 when unknown.
+  virtual int64_t FreeBytesAt(const std::string& path);
 
   // `name` in the directory of engine path `path`.
   std::string EnginePathBeside(const std::string& path, const std::string& name) const;

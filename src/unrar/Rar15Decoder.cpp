@@ -7,18 +7,36 @@
 
 namespace {
 
-constexpr uint32_t kWinSize = 0x10000;
-constexpr uint32_t kWinMask = kWinSize - 1;
-constexpr uint32_t kInSize = 8192;
+// Most bits one step consumes (a flag byte and a long match).
+constexpr uint32_t kStepBits = 45;
+// Checks for input, output and progress are made at checkpoints, with at most kMaxBudget
+// steps in between.
+constexpr uint32_t kMaxBudget = 256;
+// Most bytes one step produces (a long match).
+constexpr uint32_t kStepBytes = 266;
+// No distance exceeds 65535, so this many history bytes are all a match can reach.
+constexpr uint32_t kHistMax = 0x10000;
+// Output goes into the window at increasing positions, without wrapping. At a checkpoint
+// from kSlideAt on, the last kHistMax bytes move to the front; until the next checkpoint
+// the window holds what the steps add, and a match, copied in whole words, may write up to
+// kCopyOver bytes beyond its end.
+constexpr uint32_t kSlideAt = 2 * kHistMax;
+constexpr uint32_t kCopyOver = 16;
+constexpr uint32_t kWinSize = kSlideAt + kMaxBudget * kStepBytes + kCopyOver;
+constexpr uint32_t kInSize = 16384;
+// The bit buffer loads 8 bytes at a time, up to 8 bytes ahead of the bits it has used:
+// within 16 bytes of where a step starts.
+constexpr uint32_t kLoadAhead = 16;
 // Zero bytes kept after the last delivered byte: codes near the end may be peeked at, only
-// not consumed. A step loads 8 bytes from where it starts, at most at the end of the data.
-constexpr uint32_t kInPad = 16;
-// Unread bytes guaranteed at the start of a step until the input ends.
-constexpr uint32_t kInMargin = 32;
-// One step adds at most 266 bytes, so flushing at 32 KiB never lets the write position
-// overtake data not yet handed to the owner.
-constexpr uint64_t kFlushAt = 0x8000;
+// not consumed, and a step may start at the end of the data.
+constexpr uint32_t kInPad = kLoadAhead + 8;
+// Unread bytes kept at a checkpoint until the input ends: enough for kMaxBudget steps.
+constexpr uint32_t kInMargin = kMaxBudget * kStepBits / 8 + kLoadAhead + 8;
+// Unwritten output is handed over once it reaches kFlushAt at a checkpoint, and all of it
+// before the window slides.
+constexpr uint32_t kFlushAt = 0x8000;
 constexpr uint32_t kProgressSteps = 500;
+constexpr uint32_t kMaxPiece = 0x10000;  // largest piece handed to WriteUnpacked
 
 // ---------------------------------------------------------------------------------------
 // Fixed prefix codes. Each is given twice: as limits/bases (what the decoder uses) and as
@@ -76,42 +94,46 @@ constexpr tCodeDef kH4Def{8,
                           {0, 0, 0, 0, 0, 0, 0, 0, 255, 2, 0, 0, 0},
                           257};
 
-// Lookup form: the top 12 bits of a peek give the code length n, and the symbol is
-// (peek >> (16 - n)) - off[n]. One byte per slot keeps the tables at 4 KiB each.
+// Lookup form: the top kIndexBits bits of a peek (as many as the longest code has) index an
+// entry holding symbol << 6 | code length, so one load resolves any code. The length in the
+// low 6 bits can go to a shift as it is. Codes of at most 10 bits get tables of 2 KiB.
+template <uint32_t kIndexBits>
 struct tCode {
-  std::array<uint8_t, 4096> len{};
-  std::array<int32_t, 13> off{};
+  static constexpr uint32_t kShift = 64 - kIndexBits;  // bits >> kShift is the index
+  std::array<uint16_t, 1u << kIndexBits> entry{};
 };
 
-constexpr tCode MakeCode(const tCodeDef& d) {
-  tCode c{};
-  for (uint32_t x = 0; x < 4096; ++x) {
-    const uint32_t v = x << 4;
+template <uint32_t kIndexBits>
+constexpr tCode<kIndexBits> MakeCode(const tCodeDef& d) {
+  tCode<kIndexBits> c{};
+  for (uint32_t x = 0; x < (1u << kIndexBits); ++x) {
+    const uint32_t v = x << (16 - kIndexBits);
     uint32_t i = 0;
     uint32_t n = d.start;
-    while (d.lim[i] <= v) {  // ends on a 0xFFFF limit since v <= 0xFFF0
+    while (d.lim[i] <= v) {  // ends on a 0xFFFF limit since v < 0xFFFF
       ++i;
       ++n;
     }
-    c.len[x] = uint8_t(n);
     const uint32_t lower = i == 0 ? 0 : d.lim[i - 1];
-    c.off[n] = int32_t(lower >> (16 - n)) - int32_t(d.base[n]);
+    const uint32_t sym = ((v - lower) >> (16 - n)) + d.base[n];
+    c.entry[x] = uint16_t(sym << 6 | n);
   }
   return c;
 }
 
-// True when the lookup form assigns every 12-bit pattern the symbol and length that the
-// canonical code built from the per-length counts gives it.
-constexpr bool AgreesWithCounts(const tCodeDef& d, const tCode& c) {
+// True when the lookup form assigns every pattern the symbol and length that the canonical
+// code built from the per-length counts gives it.
+template <uint32_t kIndexBits>
+constexpr bool AgreesWithCounts(const tCodeDef& d, const tCode<kIndexBits>& c) {
   uint32_t code = 0;
   uint32_t sym = 0;
   for (uint32_t n = 1; n <= 12; ++n) {
     for (uint32_t k = 0; k < d.count[n]; ++k, ++code, ++sym) {
-      const uint32_t first = code << (12 - n);
-      const uint32_t last = (code + 1) << (12 - n);
+      if (n > kIndexBits) return false;
+      const uint32_t first = code << (kIndexBits - n);
+      const uint32_t last = (code + 1) << (kIndexBits - n);
       for (uint32_t x = first; x < last; ++x) {
-        if (x >= 4096 || c.len[x] != n) return false;
-        if (int32_t((x << 4) >> (16 - n)) - c.off[n] != int32_t(sym)) return false;
+        if (x >= (1u << kIndexBits) || c.entry[x] != (sym << 6 | n)) return false;
       }
     }
     code <<= 1;
@@ -119,13 +141,13 @@ constexpr bool AgreesWithCounts(const tCodeDef& d, const tCode& c) {
   return sym == d.symbols && code == (4096u << 1);  // complete: every pattern is used
 }
 
-constexpr tCode kL1 = MakeCode(kL1Def);
-constexpr tCode kL2 = MakeCode(kL2Def);
-constexpr tCode kH0 = MakeCode(kH0Def);
-constexpr tCode kH1 = MakeCode(kH1Def);
-constexpr tCode kH2 = MakeCode(kH2Def);
-constexpr tCode kH3 = MakeCode(kH3Def);
-constexpr tCode kH4 = MakeCode(kH4Def);
+constexpr auto kL1 = MakeCode<12>(kL1Def);
+constexpr auto kL2 = MakeCode<12>(kL2Def);
+constexpr auto kH0 = MakeCode<12>(kH0Def);
+constexpr auto kH1 = MakeCode<12>(kH1Def);
+constexpr auto kH2 = MakeCode<10>(kH2Def);
+constexpr auto kH3 = MakeCode<10>(kH3Def);
+constexpr auto kH4 = MakeCode<10>(kH4Def);
 static_assert(AgreesWithCounts(kL1Def, kL1));
 static_assert(AgreesWithCounts(kL2Def, kL2));
 static_assert(AgreesWithCounts(kH0Def, kH0));
@@ -180,7 +202,8 @@ static_assert(SelectorsComplete());
 // Self-organising tables: high byte = value, low byte = usage counter; sorted by counter,
 // next[c] = first position of counter group c.
 
-void Rescale(uint16_t* tab, uint8_t* next) {
+// Rare (once per few hundred uses of a table), so kept out of the decoding loops.
+[[gnu::noinline, gnu::cold]] void Rescale(uint16_t* tab, uint8_t* next) {
   for (uint32_t i = 0; i < 256; ++i) tab[i] = uint16_t((tab[i] & 0xFF00) | (7 - (i >> 5)));
   std::memset(next, 0, 256);
   for (uint32_t c = 0; c < 7; ++c) next[c] = uint8_t((7 - c) * 32);
@@ -211,30 +234,105 @@ inline uint64_t LoadBigEndian64(const uint8_t* p) {
   return v;
 }
 
-// Written without branches: the overflow comes every few uses in no fixed rhythm.
-// Weights stay at most 0xFF, so w >> 8 is the overflow bit.
+// Tops a bit buffer holding `avail` bits (the first in bit 63) up to at least 56 from
+// inPtr, the first byte not yet in it. Whole bytes join the buffer; bits of a partial byte
+// are loaded again next time.
+inline void TopUp(uint64_t& bits, uint32_t& avail, const uint8_t*& inPtr) {
+  bits |= LoadBigEndian64(inPtr) >> avail;
+  inPtr += (63 - avail) >> 3;
+  avail |= 56;
+}
+
+// Written for conditional moves rather than branches: the overflow comes every few uses in
+// no fixed rhythm. Weights stay at most 0xFF, so w >> 8 is the overflow bit.
 inline void AddWeight(uint32_t& mine, uint32_t& other) {
   const uint32_t w = mine + 16;
   const uint32_t over = w >> 8;
-  const uint32_t mask = 0u - over;
-  mine = (w & ~mask) | (0x90 & mask);
+  mine = over ? 0x90 : w;
   other >>= over;
 }
 
-// Branches rather than a lookup: litAvg drifts slowly, so they predict well and keep the
-// code choice off the dependency chain.
-inline const tCode& LiteralCode(uint32_t litAvg) {
-  if (litAvg > 0x75FF) return kH4;
-  if (litAvg > 0x5DFF) return kH3;
-  if (litAvg > 0x35FF) return kH2;
-  if (litAvg > 0x0DFF) return kH1;
-  return kH0;
+// litAvg and lzAvg drift slowly, so branches on them predict well and keep the choice of
+// code off the dependency chain from one literal (or distance) to the next.
+constexpr uint32_t kLitH4 = 0x75FF, kLitH3 = 0x5DFF, kLitH2 = 0x35FF, kLitH1 = 0x0DFF;
+constexpr uint32_t kDistH2 = 0x28FF, kDistH1 = 0x06FF;
+
+// AddWeight(mine, other) applied n times. Until the first overflow (0xFF - mine) / 16 uses
+// fit; after it mine restarts at 0x90 and every 7th use overflows again (0x90 + 7 * 16).
+inline void AddWeights(uint32_t& mine, uint32_t& other, uint32_t n) {
+  const uint32_t fit = (0xFF - mine) / 16;
+  if (n <= fit) {
+    mine += 16 * n;
+    return;
+  }
+  n -= fit + 1;
+  const uint32_t overflows = 1 + n / 7;
+  mine = 0x90 + 16 * (n % 7);
+  other = overflows < 32 ? other >> overflows : 0;
 }
 
-inline const tCode& DistanceCode(uint32_t lzAvg) {
-  if (lzAvg > 0x28FF) return kH2;
-  if (lzAvg > 0x06FF) return kH1;
-  return kH0;
+// The table entry of the next literal code, chosen by litAvg.
+inline uint32_t LiteralEntry(uint32_t litAvg, uint64_t bits) {
+  if (litAvg > kLitH4) return kH4.entry[bits >> kH4.kShift];
+  if (litAvg > kLitH3) return kH3.entry[bits >> kH3.kShift];
+  if (litAvg > kLitH2) return kH2.entry[bits >> kH2.kShift];
+  if (litAvg > kLitH1) return kH1.entry[bits >> kH1.kShift];
+  return kH0.entry[bits >> kH0.kShift];
+}
+
+// State of a run of raw-mode literals (see RawLiterals).
+struct tLiteralRun {
+  uint64_t bits;
+  const uint8_t* inPtr;
+  uint32_t avail, steps;
+  uint32_t litAvg, litWeight, matchWeight;
+  uint32_t wpos;
+};
+
+// Raw-mode steps while they are literals, at most r.steps of them: the busiest loop for
+// poorly compressible data, kept apart so that its state stays in registers. A raw-mode
+// step uses at most 29 bits and a literal at most 12, so after a top-up of the bit buffer
+// to 56 bits two steps can follow; the weights, which nothing in raw mode reads, are
+// brought up to date once at the end. Every step counts itself off r.steps. True when an
+// escape code ends the run (its step goes on after the code), false when the steps are
+// used up.
+[[gnu::noinline]] bool RawLiterals(tLiteralRun& r, uint8_t* __restrict win, uint16_t* __restrict litTab,
+                                   uint8_t* __restrict litNext) {
+  uint64_t bits = r.bits;
+  const uint8_t* inPtr = r.inPtr;
+  uint32_t avail = r.avail, steps = r.steps, litAvg = r.litAvg, wpos = r.wpos;
+  const uint32_t wposAtStart = wpos;
+  bool escape = false;
+  // One literal; false at the escape code.
+  auto literal = [&]() -> bool {
+    const uint32_t e = LiteralEntry(litAvg, bits);
+    bits <<= e & 63;
+    avail -= e & 63;
+    const uint32_t v = e >> 6;
+    if (v == 0) return false;
+    const uint32_t place = v - 1;  // 256 gives place 255
+    litAvg += place;
+    litAvg -= litAvg >> 8;
+    win[wpos++] = uint8_t(Bump(litTab, litNext, place, 0xA1));
+    return true;
+  };
+  while (steps > 0) {
+    --steps;
+    TopUp(bits, avail, inPtr);
+    if (!literal()) {
+      escape = true;
+      break;
+    }
+    if (steps == 0) break;
+    --steps;
+    if (!literal()) {
+      escape = true;
+      break;
+    }
+  }
+  AddWeights(r.litWeight, r.matchWeight, wpos - wposAtStart);
+  r.bits = bits, r.inPtr = inPtr, r.avail = avail, r.steps = steps, r.litAvg = litAvg, r.wpos = wpos;
+  return escape;
 }
 
 }  // namespace
@@ -290,51 +388,55 @@ void tRar15Decoder::tWork::Fresh() {
 
 int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
   tModel m = model;
-  uint64_t owed = unpackedSize;
-  // Valid history is what came before plus what this entry produced so far, capped at the
-  // window size only when stored back (a distance never exceeds 65535).
-  const uint64_t histAtStart = m.hist;
+  // The entry ends when the write position reaches endPos.
+  uint64_t endPos = m.wpos + unpackedSize;
+  // Valid history starts at window position histFloor: a match may reach back to it.
+  uint32_t histFloor = m.wpos - m.hist;
 
-  // Bit input: bitPos counts bits from in[0] up to the current step; dataEnd bytes of in[]
-  // are valid. A step (at most 45 bits) reads from `word`, loaded once at its start with
-  // at least 57 valid bits, and counts what it consumed in `used`.
-  uint32_t bitPos = 0;
-  uint64_t word = 0;
-  uint32_t used = 0;
+  // Bit input: dataEnd bytes of in[] are valid. `bits` holds the next `avail` bits, the
+  // first in bit 63, and is shifted as they are used; at the start of each step it is
+  // topped up to at least 56 bits (a step uses at most 45) from inPtr, the first byte not
+  // yet in it. The load for that does not wait for the bits the previous step used.
+  uint64_t bits = 0;
+  uint32_t avail = 0;
+  const uint8_t* inPtr = in;
+  auto bitPos = [&]() -> uint32_t { return uint32_t(inPtr - in) * 8 - avail; };
   uint32_t dataEnd = 0;
   bool endSeen = false;
-  uint32_t slowAt = 0;  // from this bit position on, a step first needs the slow checks
 
-  uint32_t flagByte = 0;
-  uint32_t flagLeft = 0;
+  // Unused flag bits from bit 31 down, followed by a one bit that marks where they end:
+  // only the marker left means the flag byte is used up.
+  constexpr uint32_t kFlagsEmpty = 0x80000000u;
+  uint32_t flags = kFlagsEmpty;
   bool rawMode = false;
   uint32_t repeats = 0;
 
   uint32_t pending = m.wpos;  // first window byte not yet written
-  uint64_t owedAtFlush = owed;
-  uint64_t flushMark = owed > kFlushAt ? owed - kFlushAt : 0;
   uint32_t stepsLeft = kProgressSteps;
 
-  auto peek16 = [&]() -> uint32_t { return uint32_t((word << used) >> 48); };
+  auto peek16 = [&]() -> uint32_t { return uint32_t(bits >> 48); };
+  auto skip = [&](uint32_t n) {
+    bits <<= n;
+    avail -= n;
+  };
   auto getbits = [&](uint32_t n) -> uint32_t {
-    const uint32_t v = peek16() >> (16 - n);
-    used += n;
+    const uint32_t v = uint32_t(bits >> (64 - n));
+    skip(n);
     return v;
   };
-  auto decode = [&](const tCode& c) -> uint32_t {
-    const uint32_t v = peek16();
-    const uint32_t n = c.len[v >> 4];
-    used += n;
-    return uint32_t(int32_t(v >> (16 - n)) - c.off[n]);
+  auto decode = [&](const auto& c) -> uint32_t {
+    const uint32_t e = c.entry[bits >> c.kShift];
+    skip(e & 63);
+    return e >> 6;
   };
 
   auto refill = [&]() -> bool {
-    const uint32_t consumed = bitPos >> 3;
+    const uint32_t consumed = bitPos() >> 3;
     if (consumed > dataEnd) return false;
     if (consumed > 0) {
       std::memmove(in, in + consumed, dataEnd - consumed);
       dataEnd -= consumed;
-      bitPos &= 7;
+      inPtr -= consumed;
     }
     while (!endSeen && dataEnd < kInMargin) {
       const int32_t room = int32_t(kInSize - dataEnd);
@@ -351,49 +453,58 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
   };
 
   auto flush = [&]() -> bool {
-    uint32_t count = uint32_t(owedAtFlush - owed);
-    while (count > 0) {
-      const uint32_t piece = count < kWinSize - pending ? count : kWinSize - pending;
+    while (pending < m.wpos) {
+      const uint32_t piece = std::min(m.wpos - pending, kMaxPiece);
       if (io.WriteUnpacked(win + pending, int32_t(piece)) != int32_t(piece)) return false;
-      pending = (pending + piece) & kWinMask;
-      count -= piece;
+      pending += piece;
     }
-    owedAtFlush = owed;
-    flushMark = owed > kFlushAt ? owed - kFlushAt : 0;
     return true;
+  };
+
+  // Keeps the last kHistMax bytes, at the front of the window. Everything must be flushed.
+  auto slide = [&]() {
+    const uint32_t shift = m.wpos - kHistMax;
+    std::memmove(win, win + shift, kHistMax);
+    m.wpos = pending = kHistMax;
+    histFloor = histFloor > shift ? histFloor - shift : 0;
+    endPos -= shift;
   };
 
   auto emitLiteral = [&](uint32_t place) {
     m.litAvg += place;
     m.litAvg -= m.litAvg >> 8;
     AddWeight(m.litWeight, m.matchWeight);
-    win[m.wpos] = uint8_t(Bump(litTab, litNext, place, 0xA1));
-    m.wpos = (m.wpos + 1) & kWinMask;
-    --owed;
+    win[m.wpos++] = uint8_t(Bump(litTab, litNext, place, 0xA1));
   };
 
   auto copy = [&](uint32_t dist, uint32_t len) -> bool {
     if (len == 0) return true;
-    if (dist == 0 || dist > histAtStart + (unpackedSize - owed) || len > owed) return false;
-    uint32_t src = (m.wpos - dist) & kWinMask;
-    if (m.wpos + len <= kWinSize && src + len <= kWinSize) {
-      uint8_t* d = win + m.wpos;
-      const uint8_t* s = win + src;
-      if (dist >= len && len > 16) {
-        std::memmove(d, s, len);  // source not yet overwritten: same as a forward copy
-      } else {
-        for (uint32_t i = 0; i < len; ++i) d[i] = s[i];
-      }
-      m.wpos = (m.wpos + len) & kWinMask;
+    // dist - 1 wraps for dist 0, which fails as well.
+    if (dist - 1 >= m.wpos - histFloor || m.wpos + uint64_t(len) > endPos) return false;
+    uint8_t* d = win + m.wpos;
+    const uint8_t* s = d - dist;
+    if (dist >= 8) {
+      // Each word reads only bytes written before it, as a byte-by-byte copy would. Most
+      // matches take the first two words alone, without a loop to mispredict.
+      std::memcpy(d, s, 8);
+      std::memcpy(d + 8, s + 8, 8);
+      for (uint32_t i = 16; i < len; i += 8) std::memcpy(d + i, s + i, 8);
     } else {
-      for (uint32_t i = 0; i < len; ++i) {
-        win[m.wpos] = win[src];
-        m.wpos = (m.wpos + 1) & kWinMask;
-        src = (src + 1) & kWinMask;
-      }
+      for (uint32_t i = 0; i < len; ++i) d[i] = s[i];
     }
-    owed -= len;
+    m.wpos += len;
     return true;
+  };
+
+  auto decodeLiteral = [&]() -> uint32_t {
+    const uint32_t e = LiteralEntry(m.litAvg, bits);
+    skip(e & 63);
+    return e >> 6;
+  };
+  auto decodeDistance = [&]() -> uint32_t {
+    if (m.lzAvg > kDistH2) return decode(kH2);
+    if (m.lzAvg > kDistH1) return decode(kH1);
+    return decode(kH0);
   };
 
   auto push = [&](uint32_t dist) {
@@ -403,15 +514,13 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
 
   // 0 or 1; -1 when the flag byte decodes to the invalid position 256.
   auto flagBit = [&]() -> int {
-    if (flagLeft == 0) {
+    if (flags == kFlagsEmpty) {
       const uint32_t p = decode(kH2);
       if (p > 255) return -1;
-      flagByte = Bump(flagTab, flagNext, p, 0xFF);
-      flagLeft = 8;
+      flags = Bump(flagTab, flagNext, p, 0xFF) << 24 | 1u << 23;
     }
-    --flagLeft;
-    const int bit = int(flagByte >> 7) & 1;
-    flagByte = (flagByte << 1) & 0xFF;
+    const int bit = int(flags >> 31);
+    flags <<= 1;
     return bit;
   };
 
@@ -423,7 +532,7 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
     }
     const uint32_t variant = (m.shortAvg < 37 ? 0 : 2) + m.altShort;
     const uint32_t e = kSelectors[variant][peek16() >> 8];
-    used += e >> 4;
+    skip(e >> 4);
     const uint32_t s = e & 0x0F;
 
     if (s == 9) {
@@ -457,11 +566,11 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
     m.shortAvg += s;
     m.shortAvg -= m.shortAvg >> 4;
     const uint32_t p = decode(kH2) & 0xFF;
+    // The used distance moves up one place (at place 0 this swaps it with itself).
     const uint32_t near = nearList[p];
-    if (p > 0) {  // the used distance moves up one place
-      nearList[p] = nearList[p - 1];
-      nearList[p - 1] = uint8_t(near);
-    }
+    const uint32_t up = p - (p > 0);
+    nearList[p] = nearList[up];
+    nearList[up] = uint8_t(near);
     const uint32_t dist = near + 1;
     const uint32_t len = s + 2;
     push(dist);
@@ -483,34 +592,30 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
       const uint32_t x = peek16();
       if (x < 0x100) {  // eight zero bits, then the value in 8 bits
         raw = x;
-        used += 16;
+        skip(16);
       } else {  // unary: leading zeros, then a one
         raw = uint32_t(std::countl_zero(uint16_t(x)));
-        used += raw + 1;
+        skip(raw + 1);
       }
     }
     m.longAvg += raw;
     m.longAvg -= m.longAvg >> 5;
 
-    const uint32_t p = decode(DistanceCode(m.lzAvg));
+    const uint32_t p = decodeDistance();
     m.lzAvg += p;  // 256 included, unmasked
     m.lzAvg -= m.lzAvg >> 8;
     const uint32_t high = Bump(lzTab, lzNext, p & 0xFF, 0xFF);
     const uint32_t dist = (high << 7) | getbits(7);
 
+    // Without branches, which would go either way at random: raw lengths 1 and 4 leave
+    // closeAvg alone, 0 at a close distance raises it, anything else lowers it.
     const uint32_t oldCloseAvg = m.closeAvg;
-    if (raw != 1 && raw != 4) {
-      if (raw == 0 && dist <= m.farLimit) {
-        ++m.closeAvg;
-        m.closeAvg -= m.closeAvg >> 8;
-      } else if (m.closeAvg > 0) {
-        --m.closeAvg;
-      }
-    }
+    const uint32_t raised = (m.closeAvg + 1) - ((m.closeAvg + 1) >> 8);
+    const uint32_t lowered = m.closeAvg - (m.closeAvg > 0);
+    const uint32_t changed = raw == 0 && dist <= m.farLimit ? raised : lowered;
+    m.closeAvg = raw != 1 && raw != 4 ? changed : m.closeAvg;
 
-    uint32_t len = raw + 3;
-    if (dist >= m.farLimit) ++len;
-    if (dist <= 256) len += 8;
+    uint32_t len = raw + 3 + (dist >= m.farLimit) + (dist <= 256 ? 8 : 0);
 
     m.farLimit = (oldCloseAvg > 0xB0 || (m.litAvg >= 0x2A00 && oldLongAvg < 0x40)) ? 0x7F00 : 0x2001;
 
@@ -520,35 +625,48 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
     return copy(dist, len);
   };
 
-  while (owed > 0) {
-    bitPos += used;
-    used = 0;
-    if (bitPos >= slowAt || owed <= flushMark || stepsLeft == 0) [[unlikely]] {
-      if (stepsLeft == 0) {
-        io.DecodeProgress();
-        stepsLeft = kProgressSteps;
-      }
-      if (owed <= flushMark && !flush()) return -1;
-      if (bitPos >= slowAt) {
-        if (!endSeen && !refill()) return -1;
-        if (endSeen) {
-          if (bitPos > dataEnd * 8) return -1;  // ran past the packed data
-          slowAt = dataEnd * 8 + 1;
-        } else {
-          slowAt = dataEnd > kInMargin ? (dataEnd - kInMargin) * 8 : 0;
-        }
-      }
+  // Between two checkpoints run at most `budget` steps, a number chosen so that none of
+  // them can need a refill, a flush, a progress call or the end-of-input test, and none
+  // can start after the entry's last byte.
+  uint32_t budget = 0;
+  uint32_t granted = 0;
+  auto checkpoint = [&]() -> bool {
+    stepsLeft -= granted;
+    if (stepsLeft == 0) {
+      io.DecodeProgress();
+      stepsLeft = kProgressSteps;
     }
-    --stepsLeft;
-    word = LoadBigEndian64(in + (bitPos >> 3)) << (bitPos & 7);
+    if (m.wpos - pending >= kFlushAt && !flush()) return false;
+    if (m.wpos >= kSlideAt) {
+      if (!flush()) return false;
+      slide();
+    }
+    if (!endSeen && (bitPos() >> 3) + kInMargin > dataEnd && !refill()) return false;
+    // Steps may start up to `limit`: before the end is seen, what they load must be there;
+    // after it, the zero padding serves for peeking and only consuming past the data fails.
+    const uint32_t pos = bitPos();
+    const uint32_t limit = endSeen ? dataEnd * 8 : (dataEnd - kLoadAhead) * 8;
+    if (pos > limit) return false;  // ran past the packed data
+    const uint32_t safe = (limit - pos) / kStepBits + 1;
+    const uint32_t beforeEnd = uint32_t(std::min<uint64_t>((endPos - m.wpos) / kStepBytes, kMaxBudget));
+    budget = std::min({safe, stepsLeft, std::max(beforeEnd, 1u)});
+    granted = budget;
+    return true;
+  };
 
+  for (;;) {
+    if (budget == 0) [[unlikely]] {
+      if (m.wpos >= endPos) break;
+      if (!checkpoint()) return -1;
+    }
     if (rawMode) {
-      const uint32_t v = decode(LiteralCode(m.litAvg));
-      if (v != 0) {
-        emitLiteral(v - 1);  // 256 gives place 255
-        continue;
-      }
-      if (getbits(1) == 1) {  // leave raw mode
+      tLiteralRun run{bits, inPtr, avail, budget, m.litAvg, m.litWeight, m.matchWeight, m.wpos};
+      const bool escape = RawLiterals(run, win, litTab, litNext);
+      bits = run.bits, inPtr = run.inPtr, avail = run.avail, budget = run.steps;
+      m.litAvg = run.litAvg, m.litWeight = run.litWeight, m.matchWeight = run.matchWeight, m.wpos = run.wpos;
+      if (!escape) continue;  // the budget is spent
+      // The escape code: leave raw mode, or a short match.
+      if (getbits(1) == 1) {
         rawMode = false;
         m.litRun = 0;
         continue;
@@ -559,6 +677,9 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
       if (!copy(dist, len)) return -1;
       continue;
     }
+
+    --budget;
+    TopUp(bits, avail, inPtr);
 
     // Flag prefix: 1 / 01 name literal and long match (the heavier one gets the single
     // bit, literals on a tie), 00 a short match.
@@ -578,18 +699,17 @@ int tRar15Decoder::tWork::Decode(tRar15Io& io, const uint64_t unpackedSize) {
     }
 
     if (literal) {
-      const uint32_t place = decode(LiteralCode(m.litAvg)) & 0xFF;  // 256 is place 0
-      if (m.litRun >= 16 && flagLeft == 0) rawMode = true;  // from the next step on
+      const uint32_t place = decodeLiteral() & 0xFF;  // 256 is place 0
+      if (m.litRun >= 16 && flags == kFlagsEmpty) rawMode = true;  // from the next step on
       ++m.litRun;
       emitLiteral(place);
     } else if (!longMatch()) {
       return -1;
     }
   }
-  bitPos += used;
-  if (bitPos > dataEnd * 8) return -1;  // the last step ran past the packed data
+  if (bitPos() > dataEnd * 8) return -1;  // the last step ran past the packed data
   if (!flush()) return -1;
-  m.hist = uint32_t(std::min<uint64_t>(histAtStart + unpackedSize, kWinSize));
+  m.hist = std::min(m.wpos - histFloor, kHistMax);
   model = m;
   return 0;
 }

@@ -354,6 +354,7 @@ void tRarExtractor::ExtractEntry(const std::string& destDir, bool withPaths) {
         if (Error_ == eOK) Error_ = eWrite;
         break;
       }
+      DecodeProgress();  // a stored entry's bar moves by bytes too
     }
   } else {
     if (Decoder_->DecodeEntry(*this, h.UnpackedSize, SolidStarted_) < 0 && Error_ == eOK) Error_ = eWrite;

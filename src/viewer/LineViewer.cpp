@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "app/fc/FcText.h"
-#include "app/fc/Redraw.h"
 #include "strutil/StrUtil.h"
+#include "ui/FcText.h"
+#include "ui/Redraw.h"
+#include "ui/ScreenText.h"
 
 using namespace finalcut;
 
@@ -32,8 +33,7 @@ void tLineViewer::setGeometry(const FPoint& p, const FSize& s, bool adjust) {
 }
 
 void tLineViewer::AddLine(const std::string& text) {
-  Lines.push_back(tLine{LimitText(text)});
-  Longest_ = std::max(Longest_, Lines.back().Text.size());
+  Lines.push_back(tLine{ui::CutText(text, kMaxText)});
   Changed();
 }
 
@@ -42,30 +42,41 @@ void tLineViewer::AppendToLast(const std::string& text) {
     AddLine(text);
     return;
   }
-  Lines.back().Text = LimitText(Lines.back().Text + text);
-  Longest_ = std::max(Longest_, Lines.back().Text.size());
+  Lines.back().Text = ui::CutText(Lines.back().Text + text, kMaxText);
   Changed();
 }
 
 void tLineViewer::Changed() {
+  MeasureLines();
   UpdateLimits();
   ui::RequestRedraw(this);
 }
 
+void tLineViewer::MeasureLines() {
+  // Lines are only added, and only the last one grows.
+  std::size_t count = LineCount();
+  std::size_t from = Widths.empty() ? 0 : Widths.size() - 1;
+  Widths.resize(count);
+  for (std::size_t i = from; i < count; ++i) {
+    Widths[i] = ui::ColumnWidth(LineText(i));
+    Longest_ = std::max(Longest_, Widths[i]);
+  }
+}
+
 void tLineViewer::UpdateLimits() {
   Pos_.Lines = LineCount();
-  Pos_.Longest = Longest();
+  Pos_.Longest = Longest_;
   Pos_.Clamp();
   UpdateBars();
 }
 
 void tLineViewer::UpdateBars() {
   VBar->setRange(0, Pos_.MaxTop());
-  VBar->setPageSize(Pos_.Height, int(std::max<std::size_t>(Pos_.Lines, 1)));
+  VBar->setPageSize(int(std::max<std::size_t>(Pos_.Lines, 1)), Pos_.Height);
   VBar->setValue(Pos_.Top);
   VBar->calculateSliderValues();
   HBar->setRange(0, Pos_.MaxLeft());
-  HBar->setPageSize(Pos_.Width, int(std::max<std::size_t>(Pos_.Longest, 1)));
+  HBar->setPageSize(int(std::max<std::size_t>(Pos_.Longest, 1)), Pos_.Width);
   HBar->setValue(Pos_.Left);
   HBar->calculateSliderValues();
 }
@@ -83,17 +94,17 @@ void tLineViewer::ScrollTo(int left, int top) {
 void tLineViewer::draw() {
   const auto& theme = getColorTheme();
   setColor(theme->dialog_fg, theme->dialog_bg);
-  std::size_t count = LineCount();
+  std::size_t count = std::min(LineCount(), Widths.size());
   for (int r = 0; r < Pos_.Height; ++r) {
     std::size_t i = std::size_t(Pos_.Top + r);
-    std::wstring text;
-    if (i < count) {
-      const std::string& line = LineText(i);
-      if (std::size_t(Pos_.Left) < line.size()) text = ui::ToFString(line).toWString();
-      text.erase(0, std::min(text.size(), std::size_t(Pos_.Left)));
-    }
-    text.resize(std::size_t(Pos_.Width), L' ');
-    print() << FPoint{1, r + 1} << FString(text);
+    FString text;
+    // Offsets and widths are screen columns, so a line of wide or multi-byte characters
+    // ends in the last column too.
+    if (i < count && std::size_t(Pos_.Left) < Widths[i])
+      text = getColumnSubString(ui::ToFString(LineText(i)), std::size_t(Pos_.Left) + 1, std::size_t(Pos_.Width));
+    std::size_t used = getColumnWidth(text);
+    if (used < std::size_t(Pos_.Width)) text += FString(std::size_t(Pos_.Width) - used, L' ');
+    print() << FPoint{1, r + 1} << text;
   }
   // The corner between the two bars.
   print() << FPoint{Pos_.Width + 1, Pos_.Height + 1} << L' ';
@@ -137,9 +148,9 @@ void tLineViewer::onMouseDown(FMouseEvent*) {
 }
 
 tFileViewer::tFileViewer(FWidget* parent, const std::string& fileName) : tLineViewer(parent) {
-  for (auto& line : ReadTextLines(fileName)) {
-    Longest_ = std::max(Longest_, line.size());
-    Lines.push_back(tLine{std::move(line)});
-  }
+  std::string error;
+  for (auto& line : ReadTextLines(fileName, &error)) Lines.push_back(tLine{std::move(line)});
+  // An empty window would look like an empty file.
+  if (!error.empty()) Lines.push_back(tLine{ui::CutText(error, kMaxText)});
   Changed();
 }

@@ -21,9 +21,9 @@ class tLineViewer : public finalcut::FWidget {
   explicit tLineViewer(finalcut::FWidget* parent);
   ~tLineViewer() override;
 
-  // Appends a line (cut to 255 characters) and redraws.
+  // Appends a line (cut to 255 bytes at a character boundary) and redraws.
   virtual void AddLine(const std::string& text);
-  // Appends `text` to the last line (cut to 255 characters); starts a line when there is none.
+  // Appends `text` to the last line (cut as above); starts a line when there is none.
   void AppendToLast(const std::string& text);
   // Column 0 and the last page.
   void ScrollToEnd();
@@ -31,9 +31,10 @@ class tLineViewer : public finalcut::FWidget {
 
   virtual std::size_t LineCount() const { return Lines.size(); }
   virtual const std::string& LineText(std::size_t i) const { return Lines[i].Text; }
-  virtual std::size_t Longest() const { return Longest_; }
+  // The screen columns of the widest line.
+  std::size_t Longest() const { return Longest_; }
   const tScrollPos& Pos() const { return Pos_; }
-  // The model changed: new limits, bars and a redraw.
+  // Lines were added or the last one grew: new limits, bars and a redraw.
   void Changed();
 
   void setGeometry(const finalcut::FPoint& p, const finalcut::FSize& s, bool adjust = true) override;
@@ -45,13 +46,15 @@ class tLineViewer : public finalcut::FWidget {
   void onMouseDown(finalcut::FMouseEvent* ev) override;
 
   std::vector<tLine> Lines;
-  std::size_t Longest_ = 0;
 
  private:
+  void MeasureLines();
   void UpdateLimits();
   void UpdateBars();
   std::shared_ptr<finalcut::FScrollbar> VBar, HBar;
   tScrollPos Pos_;
+  std::vector<std::size_t> Widths;  // screen columns of each line measured so far
+  std::size_t Longest_ = 0;
 };
 
 class tFileViewer : public tLineViewer {

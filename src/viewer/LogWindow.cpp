@@ -1,6 +1,6 @@
 #include "viewer/LogWindow.h"
 
-#include "app/Commands.h"
+#include "installtree/Notify.h"
 
 using namespace finalcut;
 
@@ -11,6 +11,13 @@ tLogWindow::tLogWindow(FWidget* parent, int x, int y, int width, int height) : F
   View = new tLogViewer(this, Lines);
   View->ignorePadding();
   PlaceViewer();
+}
+
+tLogWindow::~tLogWindow() {
+  // The library may still draw the window's children while it takes the window down; the
+  // viewer must not outlive the lines it shows.
+  delete View;
+  View = nullptr;
 }
 
 void tLogWindow::PlaceViewer() {

@@ -4,7 +4,7 @@
 
 #include <final/final.h>
 
-#include "app/fc/Broadcast.h"
+#include "ui/Broadcast.h"
 #include "installtree/LogLines.h"
 #include "viewer/LineViewer.h"
 
@@ -12,6 +12,7 @@ class tLogWindow : public finalcut::FDialog, public ui::tReceiver {
  public:
   // A window at (x, y) of the given size (terminal cells, 1-based).
   tLogWindow(finalcut::FWidget* parent, int x, int y, int width, int height);
+  ~tLogWindow() override;
 
   bool Receive(const tNotice& notice) override;
   const tLogLines& Log() const { return Lines; }
@@ -29,7 +30,6 @@ class tLogWindow : public finalcut::FDialog, public ui::tReceiver {
     tLogViewer(finalcut::FWidget* parent, const tLogLines& log) : tLineViewer(parent), Log(log) {}
     std::size_t LineCount() const override { return Log.Lines().size(); }
     const std::string& LineText(std::size_t i) const override { return Log.Lines()[i]; }
-    std::size_t Longest() const override { return Log.Longest(); }
 
    private:
     const tLogLines& Log;

@@ -1,12 +1,20 @@
 #include "viewer/TextLines.h"
 
+#include <cerrno>
+
 #include "platform/Platform.h"
 #include "strutil/StrUtil.h"
+#include "ui/ScreenText.h"
 
-std::vector<std::string> ReadTextLines(const std::string& path) {
+std::vector<std::string> ReadTextLines(const std::string& path, std::string* error) {
   std::vector<std::string> lines;
+  if (error) error->clear();
+  errno = 0;
   tFilePtr f = Platform().OpenFile(path, "rb");
-  if (!f) return lines;
+  if (!f) {
+    if (error) *error = "Cannot open " + path + ": " + tPlatform::ErrorText(errno ? errno : ENOENT);
+    return lines;
+  }
   std::string raw;
   while (ReadLine(f.get(), raw)) {
     std::string line;
@@ -15,10 +23,12 @@ std::vector<std::string> ReadTextLines(const std::string& path) {
         line.append(8 - line.size() % 8, ' ');
       else
         line += c;
-      if (line.size() >= kMaxText) break;
+      // A few bytes more than fit, so the cut can tell where the last character ends.
+      if (line.size() >= kMaxText + 4) break;
     }
-    lines.push_back(LimitText(line));
+    lines.push_back(ui::CutText(line, kMaxText));
   }
+  if (std::ferror(f.get()) && error) *error = "Cannot read " + path + ": " + tPlatform::ErrorText(errno ? errno : EIO);
   return lines;
 }
 

@@ -7,12 +7,13 @@
 #include <vector>
 
 // Reads `path` line by line (line ends "\n" or "\r\n"), tabs expanded to the next multiple
-// of eight columns and each line cut to 255 characters. A file that cannot be opened gives
-// no lines; a read error keeps the lines read so far.
-std::vector<std::string> ReadTextLines(const std::string& path);
+// of eight columns and each line cut to 255 bytes (a UTF-8 line before the character that
+// would not fit whole). A file that cannot be opened gives no lines; a read error keeps the
+// lines read so far. Either failure sets `error` ("Cannot open readme.txt: reason").
+std::vector<std::string> ReadTextLines(const std::string& path, std::string* error = nullptr);
 
 // Scroll position of a view of `Width` x `Height` cells over `Lines` lines, the longest
-// `Longest` characters wide. Offsets never go below 0 nor beyond the point where the last
+// `Longest` screen columns wide. Offsets never go below 0 nor beyond the point where the last
 // line (or the end of the longest line) reaches the view's last row (or column).
 struct tScrollPos {
   std::size_t Lines = 0, Longest = 0;

@@ -66,6 +66,42 @@ pos() {
   fail "'$1' not on the screen"
 }
 count() { scr | grep -cE -- "$1"; }
+# Clicks DX columns right of where TEXT stands.
+click_on() { # TEXT DX
+  local x y
+  read -r x y <<< "$(pos "$1")"
+  click $((x + $2)) "$y"
+}
+# Row N of the screen (1-based).
+line() { scr | sed -n "${1}p"; }
+# Waits until row N matches.
+expect_line() {
+  local end=$((SECONDS + ${3:-15}))
+  until line "$1" | grep -qE -- "$2"; do
+    ((SECONDS >= end)) && fail "expected /$2/ on row $1"
+    sleep 0.05
+  done
+}
+# The characters in column C of rows FROM to TO, a blank for an empty cell.
+column() {
+  local c=$1 from=$2 to=$3 n=0 out="" l ch
+  while IFS= read -r l; do
+    n=$((n + 1))
+    ((n < from || n > to)) && continue
+    ch="${l:c-1:1}"
+    out+="${ch:- }"
+  done < <(scr)
+  echo "$out"
+}
+# Waits until column C of rows FROM to TO reads exactly TEXT.
+expect_column() {
+  local end=$((SECONDS + ${5:-15}))
+  until [ "$(column "$1" "$2" "$3")" = "$4" ]; do
+    ((SECONDS >= end)) && fail "column $1, rows $2-$3: expected [$4], have [$(column "$1" "$2" "$3")]"
+    sleep 0.05
+  done
+}
+resize() { $T resize-window -t t -x "$1" -y "$2"; }
 
 # start DIR PROGRAM ROWS [VAR=value...]: runs the program in DIR on an 80 x ROWS screen.
 start() {
@@ -106,7 +142,38 @@ setup_dir() { # DIR BASEUNX BASEDIR
   printf 'Readme first line\nReadme second line\n' > "$1/readme.txt"
 }
 
+# The usual product in $WORK/app, installing to $WORK/target, on an 80 x ROWS screen with
+# the licence up.
+start_app() { # ROWS
+  setup_dir "$WORK/app" "$WORK/target" '\QX21'
+  start "$WORK/app" "$PROG" "$1"
+  expect 'licence\.txt'
+}
+
+# Esc on a wizard page, confirmed: the page (showing TEXT) goes.
+abort_wizard() { # TEXT
+  esc
+  expect 'Abort installation\?'
+  key Enter
+  gone "$1"
+}
+
 # Wizard pages by keyboard.
+to_custom_page() {
+  to_type_page
+  key Down
+  expect 'Hint for a custom selection\.'
+  key Enter
+  expect '►\[X\] Compiler◄'
+}
+# From the base-directory page, the last one: install into the new $WORK/target.
+install_new_target() {
+  expect 'QX21 base directory'
+  key Enter
+  expect "Directory $WORK/target does not exist\\."
+  key Enter
+  expect 'Thank you for using Orvane!'
+}
 to_type_page() {
   key M-i
   expect 'Welcome to'
@@ -115,12 +182,50 @@ to_type_page() {
   expect 'Select installation type'
 }
 
+# The sample product, as the README's run command sets it up, in DIR with the target TARGET.
+sample_product() { # DIR TARGET
+  local root build
+  root=$(cd "$(dirname "$0")/../.." && pwd)
+  build=$(cd "$(dirname "$PROG")/../.." && pwd)
+  if [ ! -f "$build/demo/compiler.rar" ] || [ ! -f "$build/tools/patchd/patchd.exe" ]; then
+    echo "the sample product is not built: skipped"
+    exit 77
+  fi
+  cp -r "$root/demo/product" "$1"
+  cp "$build"/demo/*.rar "$build/tools/patchd/patchd.exe" "$1/"
+  sed -i "s|/opt/orvane21|$2|g" "$1/install.dat"
+}
+# Everything selected, the documentation from the product's folder, up to the question
+# whether to create the target.
+sample_wizard() { # TARGET
+  to_type_page
+  key Up
+  expect 'Installs every component'
+  key Enter
+  expect 'QX21 base directory \(from /\)'
+  expect 'Documentation sources'
+  key Tab
+  key Tab
+  typetext docsrc
+  key Enter
+  expect "Directory $1 does not exist\."
+}
+
+# The sample product with an update tool that takes two seconds, installed into TARGET up
+# to the start of the run.
+slow_sample_run() { # TARGET
+  sample_product "$WORK/product" "$1"
+  printf '#!/bin/sh\nsleep 2\necho "Update Complete!"\n' > "$WORK/product/patchd.exe"
+  chmod +x "$WORK/product/patchd.exe"
+  start "$WORK/product" "$PROG" 25
+  expect 'licence\.txt'
+  sample_wizard "$1"
+  key Enter
+}
+
 # --- scenarios ---
 scenario_startup() { # ROWS
-  local d="$WORK/app"
-  setup_dir "$d" "$WORK/target" '\QX21'
-  start "$d" "$PROG" "$1"
-  expect 'licence\.txt'
+  start_app "$1"
   expect 'Licence text line 2'
   expect 'Alt-X Exit +Alt-I Install +Alt-R ReadMe'
   key M-r
@@ -138,10 +243,7 @@ scenario_startup() { # ROWS
   # The keys still work after the menu.
   key M-i
   expect 'Welcome to'
-  esc
-  expect 'Abort installation\?'
-  key Enter
-  gone 'Welcome to'
+  abort_wizard 'Welcome to'
   quit
 }
 
@@ -166,10 +268,7 @@ scenario_missing() {
 }
 
 scenario_type0() { # ROWS
-  local d="$WORK/app"
-  setup_dir "$d" "$WORK/target" '\QX21'
-  start "$d" "$PROG" "$1"
-  expect 'licence\.txt'
+  start_app "$1"
   to_type_page
   expect 'Hint for the free parts\.'
   key Up
@@ -270,18 +369,12 @@ scenario_previnvalid() {
   gone 'invalid directory name'
   expect 'QX21 base directory'
   expect '/a;b'
-  esc
-  expect 'Abort installation\?'
-  key Enter
-  gone 'QX21 base directory'
+  abort_wizard 'QX21 base directory'
   quit
 }
 
 scenario_abort() {
-  local d="$WORK/app"
-  setup_dir "$d" "$WORK/target" '\QX21'
-  start "$d" "$PROG" 25
-  expect 'licence\.txt'
+  start_app 25
   key M-i
   expect 'Welcome to'
   esc
@@ -291,16 +384,13 @@ scenario_abort() {
   expect 'Welcome to'
   key Enter
   expect 'Select installation type'
-  read -r x y <<< "$(pos 'Abort')"
-  click $((x + 1)) "$y"
+  click_on 'Abort' 1
   expect 'Abort installation\?'
   expect 'OK.*Cancel'
-  read -r x y <<< "$(pos 'Cancel')"
-  click $((x + 1)) "$y"
+  click_on 'Cancel' 1
   gone 'Abort installation\?'
   expect 'Select installation type'
-  read -r x y <<< "$(pos 'Abort')"
-  click $((x + 1)) "$y"
+  click_on 'Abort' 1
   expect 'Abort installation\?'
   key Enter
   gone 'Select installation type'
@@ -310,16 +400,9 @@ scenario_abort() {
 }
 
 scenario_custom() {
-  local d="$WORK/app"
-  setup_dir "$d" "$WORK/target" '\QX21'
-  start "$d" "$PROG" 25
-  expect 'licence\.txt'
-  to_type_page
-  key Down
-  expect 'Hint for a custom selection\.'
-  key Enter
+  start_app 25
+  to_custom_page
   expect 'Select components to install'
-  expect '►\[X\] Compiler◄'
   expect '\[X\] Tools'
   expect 'Drive space required: 380 KiB'
   expect 'Selected item has 2 subitems of which 2 are tagged'
@@ -329,12 +412,10 @@ scenario_custom() {
   expect 'Drive space required: 80 KiB'
   expect 'Selected item has 2 subitems of which 0 are tagged'
   # A click on the marker toggles; a click on the text only focuses.
-  read -r x y <<< "$(pos '[X] Tools')"
-  click $((x + 1)) "$y"
+  click_on '[X] Tools' 1
   expect '►\[ \] Tools◄'
   expect 'Drive space required: 0 KiB'
-  read -r x y <<< "$(pos '[ ] Compiler')"
-  click $((x + 6)) "$y"
+  click_on '[ ] Compiler' 6
   expect '►\[ \] Compiler◄'
   expect '\[ \] Tools'
   # A double click on the text of a leaf-less group opens it.
@@ -377,10 +458,7 @@ scenario_custom() {
   key M-p
   expect 'Select components to install'
   expect '\[\?\] Tools'
-  esc
-  expect 'Abort installation\?'
-  key Enter
-  gone 'Select components'
+  abort_wizard 'Select components'
   quit
 }
 
@@ -410,10 +488,7 @@ scenario_driveshort() {
   expect 'does not have enough free space'
   key Enter
   expect 'Create directories'
-  esc
-  expect 'Abort installation\?'
-  key Enter
-  gone 'Create directories'
+  abort_wizard 'Create directories'
   quit
 }
 
@@ -448,26 +523,41 @@ scenario_basedir() {
 }
 
 scenario_resize() {
-  local d="$WORK/app"
-  setup_dir "$d" "$WORK/target" '\QX21'
-  start "$d" "$PROG" 24
-  expect 'licence\.txt'
-  to_type_page
-  $T resize-window -t t -x 80 -y 50
-  sleep 0.5
+  local x y
+  start_app 25
+  key M-i
+  expect 'Welcome to'
+  # Larger: the desktop, the status line and the windows follow; the wizard is centred.
+  resize 132 50
+  expect_line 50 '^ Alt-X Exit +Alt-I Install +Alt-R ReadMe'
+  expect_line 49 '^└◄.*►$'
+  read -r x y <<< "$(pos 'Welcome to')"
+  ((x == 37 && y >= 19 && y <= 21)) || fail "the wizard is not centred: 'Welcome to' at $x,$y"
+  key Enter
+  expect 'Select installation type'
+  # Too small: one message instead of the screen, and keys do nothing.
+  resize 60 18
+  expect 'The terminal is too small'
+  absent 'Select installation type'
+  key Enter
+  key Down
+  # Large enough again: the page as it was, and the wizard goes on.
+  resize 80 24
+  expect 'Select installation type'
+  gone 'too small'
+  expect '\(•\) Everything that.s Free'
+  expect_line 24 '^ Alt-X Exit'
   key Down
   expect 'Hint for a custom selection\.'
   key Enter
   expect 'Select components to install'
-  $T resize-window -t t -x 80 -y 24
-  sleep 0.5
+  resize 80 50
+  expect_line 50 '^ Alt-X Exit'
   key Space
   expect '►\[ \] Compiler◄'
-  esc
-  expect 'Abort installation\?'
-  key Enter
-  gone 'Select components'
-  expect 'Alt-X Exit'
+  key Space
+  key M-n
+  install_new_target
   quit
 }
 
@@ -490,33 +580,11 @@ scenario_terminal() {
 # The sample product, as the README's run command sets it up, installed with everything
 # selected through every page.
 scenario_sample() {
-  local root build d t
-  root=$(cd "$(dirname "$0")/../.." && pwd)
-  build=$(cd "$(dirname "$PROG")/../.." && pwd)
-  if [ ! -f "$build/demo/compiler.rar" ] || [ ! -f "$build/tools/patchd/patchd.exe" ]; then
-    echo "the sample product is not built: skipped"
-    exit 77
-  fi
-  d="$WORK/product"
-  t="$WORK/orvane21"
-  cp -r "$root/demo/product" "$d"
-  cp "$build"/demo/*.rar "$build/tools/patchd/patchd.exe" "$d/"
-  sed -i "s|/opt/orvane21|$t|g" "$d/install.dat"
+  local d="$WORK/product" t="$WORK/orvane21"
+  sample_product "$d" "$t"
   start "$d" "$PROG" 25
   expect 'licence\.txt'
-  to_type_page
-  key Up
-  expect 'Installs every component'
-  key Enter
-  expect 'QX21 base directory \(from /\)'
-  expect 'Directory with your runtime sources'
-  expect 'sources/rtl'
-  expect 'Documentation sources'
-  key Tab
-  key Tab
-  typetext docsrc
-  key Enter
-  expect "Directory $t does not exist\."
+  sample_wizard "$t"
   key Enter
   expect 'Thank you for using Orvane!' 60
   gone 'Installation in progress'
@@ -533,6 +601,338 @@ scenario_sample() {
   grep -qx 'Update Complete!' "$t/qxinst.log" || fail "qxinst.log lacks the update's verdict"
   [ "$(tail -n 1 "$t/qxinst.log")" = 'Thank you for using Orvane!' ] || fail "qxinst.log does not end with the summary"
   quit
+}
+
+# Nested component dialogs and the abort confirmation, each closed five times: the page
+# comes back on top with the keyboard every time, and the wizard still completes.
+scenario_nested() {
+  local i
+  start_app 25
+  to_custom_page
+  for i in 1 2 3 4 5; do
+    key Enter
+    expect '►\[X\] Compiler binaries◄'
+    if ((i % 2)); then esc; else key M-b; fi
+    gone 'Compiler binaries'
+    expect '►\[X\] Compiler◄'
+    expect 'Drive space required: 380 KiB'
+  done
+  for i in 1 2 3 4 5; do
+    esc
+    expect 'Abort installation\?'
+    if ((i % 2)); then esc; else
+      key Tab
+      key Enter
+    fi
+    gone 'Abort installation\?'
+    expect 'Select components to install'
+    expect '►\[X\] Compiler◄'
+  done
+  # The page still has the keyboard, accelerators included.
+  key Down
+  expect '►\[X\] Tools◄'
+  key M-n
+  install_new_target
+  quit
+}
+
+# The scroll bars show where the view is: a small thumb at the top, at the bottom after
+# Ctrl-PgDn; the horizontal one at the right after End, where the longest line ends in
+# the last column.
+scenario_scrollbar() {
+  local d="$WORK/app" i
+  setup_dir "$d" "$WORK/target" '\QX21'
+  {
+    echo "Licence line 1"
+    echo "Licence line 2 $(printf 'w%.0s' $(seq 1 150))END"
+    for i in $(seq 3 100); do echo "Licence line $i"; done
+  } > "$d/licence.txt"
+  start "$d" "$PROG" 25
+  expect 'Licence line 20'
+  # Column 80, rows 4 to 23: the arrows, and the thumb as blanks between shaded cells.
+  expect_column 80 4 23 "▲   ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▼"
+  key Down
+  expect 'Licence line 21'
+  expect_column 80 4 23 "▲   ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▼"
+  key C-NPage
+  expect 'Licence line 100'
+  expect_column 80 4 23 "▲▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒   ▼"
+  key C-Home
+  expect 'Licence line 1 '
+  # The horizontal bar on row 24: the thumb (about half) at the left, then at the right.
+  line 24 | grep -qE '^└◄ {30,}▒{30,}►' || fail "horizontal thumb not at the left: $(line 24)"
+  key End
+  expect 'wwwwEND│?$'
+  [ "$(line 5 | sed 's/│$//' | grep -o 'END$')" = END ] || fail "the longest line does not end in the last column: $(line 5)"
+  line 24 | grep -qE '^└◄▒{30,} {30,}►' || fail "horizontal thumb not at the right: $(line 24)"
+  quit
+}
+
+# Up and Down stay in the radio group, round from the last type to the first and back;
+# only Tab leaves it.
+scenario_radio() {
+  start_app 25
+  to_type_page
+  expect '\(•\) Everything that.s Free'
+  key Down
+  expect '\(•\) Custom selection'
+  key Down
+  expect '\(•\) Everything  '
+  expect 'Hint for everything\.'
+  key Up
+  expect '\(•\) Custom selection'
+  expect 'Hint for a custom selection\.'
+  key Up
+  key Up
+  expect '\(•\) Everything  '
+  # Up on the first type: the last one, not the Abort button.
+  key Up
+  expect '\(•\) Custom selection'
+  key Enter
+  expect 'Select components to install'
+  absent 'Abort installation'
+  key M-p
+  expect '\(•\) Custom selection'
+  key Tab
+  expect '► *Prev *◄'
+  key Down
+  expect '\(•\) Custom selection'
+  abort_wizard 'Select installation type'
+  quit
+}
+
+# The hints of the status line are buttons too.
+scenario_statusclick() {
+  local d="$WORK/app"
+  setup_dir "$d" "$WORK/target" '\QX21'
+  start "$d" "$PROG" 25
+  expect 'Licence text line 2'
+  click_on 'Alt-R ReadMe' 2
+  expect 'Readme second line'
+  expect_line 2 'readme\.txt'
+  click_on 'Alt-I Install' 8
+  expect 'Welcome to'
+  # Beside a modal dialog the hints do nothing.
+  click_on 'Alt-X Exit' 1
+  expect 'Welcome to'
+  abort_wizard 'Welcome to'
+  click_on 'Alt-X Exit' 1
+  expect '__EXIT=0'
+}
+
+# UTF-8 text: a line cut at 255 bytes inside a character keeps its other characters, and
+# End scrolls by screen columns, so the widest line ends in the last column.
+scenario_utf8() {
+  local d="$WORK/app"
+  setup_dir "$d" "$WORK/target" '\QX21'
+  { printf 'c%.0s' $(seq 1 254); printf '\xc3\xa9tail\n'; printf 'Licence second line\n'; } > "$d/licence.txt"
+  { printf 'Readme \xc3\xa9t\xc3\xa9\n'; printf '\xc3\xa9%.0s' $(seq 1 120); printf 'END\n'; printf 'b%.0s' $(seq 1 100); printf '\n'; } \
+    > "$d/readme.txt"
+  start "$d" "$PROG" 25
+  expect 'Licence second line'
+  expect '│cccccccccc'
+  key End
+  # The longest line is 254 columns; its last "c" stands in the last column, and the
+  # character cut in two is not shown as two others.
+  expect_line 4 '^│c{78}▲$'
+  absent '├'
+  key M-r
+  expect 'Readme été'
+  absent '├'
+  key End
+  # 123 columns wide (243 bytes): End moves 45 columns, and END ends in column 79.
+  expect_line 5 '^│é{75}END ?$'
+  quit
+}
+
+# The readme and licence windows keep their order whatever opens and closes over them.
+scenario_winorder() {
+  local d="$WORK/app" i
+  setup_dir "$d" '/q' '\QX21'
+  start "$d" "$PROG" 25
+  expect 'Licence text line 2'
+  key M-r
+  expect_line 2 'readme\.txt'
+  for i in 1 2 3; do
+    key M-i
+    expect 'Welcome to'
+    abort_wizard 'Welcome to'
+    expect_line 2 'readme\.txt'
+  done
+  # An error box, twice.
+  key M-i
+  expect 'Welcome to'
+  key Enter
+  expect 'Select installation type'
+  key Enter
+  expect 'QX21 base directory'
+  key End
+  key BSpace
+  typetext 'a;b'
+  for i in 1 2; do
+    key Enter
+    expect 'invalid directory name'
+    key Enter
+    gone 'invalid directory name'
+    expect 'QX21 base directory'
+  done
+  abort_wizard 'QX21 base directory'
+  expect_line 2 'readme\.txt'
+  # F6 brings the licence up; it stays up.
+  key F6
+  expect_line 2 'licence\.txt'
+  for i in 1 2; do
+    key M-i
+    expect 'Welcome to'
+    abort_wizard 'Welcome to'
+    expect_line 2 'licence\.txt'
+  done
+  quit
+}
+
+# Linux: before the run the selection is compared with the free space of the target's
+# file system. No returns to the last page; an abort then takes away the directory that
+# "Create it?" made, and an installation keeps only its own.
+scenario_freespace() {
+  local d="$WORK/app"
+  setup_dir "$d" "$WORK/new/deep" '\QX21'
+  echo '[C]@P@Huge@' >> "$d/install.dat"
+  echo '[C1]D@P@Huge part@2000000000@huge@' >> "$d/install.dat"
+  start "$d" "$PROG" 25
+  expect 'licence\.txt'
+  to_type_page
+  key Enter
+  expect 'QX21 base directory'
+  key Enter
+  expect "Directory $WORK/new/deep does not exist\."
+  key Enter
+  # 2000000380 KiB, rounded up.
+  expect 'Not enough free space: 1953126 MiB required, [0-9]+ MiB'
+  expect 'available\. Install anyway\?'
+  key Tab
+  key Enter
+  gone 'Not enough free space'
+  expect 'QX21 base directory'
+  expect 'Prev +Install +Abort'
+  [ -d "$WORK/new/deep" ] || fail "Create it? made no directory"
+  abort_wizard 'QX21 base directory'
+  [ ! -e "$WORK/new" ] || fail "the abort left the directories the wizard made"
+
+  # Created, abandoned for another one, and that one installed into.
+  to_type_page
+  key Enter
+  expect "$WORK/new/deep"
+  key Enter
+  expect "Directory $WORK/new/deep does not exist\."
+  key Enter
+  expect 'Not enough free space'
+  key Tab
+  key Enter
+  expect 'QX21 base directory'
+  key End
+  key BSpace
+  key BSpace
+  key BSpace
+  key BSpace
+  typetext other
+  expect "$WORK/new/other"
+  key Enter
+  expect "Directory $WORK/new/other does not exist\."
+  key Enter
+  expect 'Not enough free space'
+  key Enter
+  expect 'Thank you for using Orvane!'
+  [ -f "$WORK/new/other/qxinst.log" ] || fail "no installation after Yes"
+  [ ! -e "$WORK/new/deep" ] || fail "the abandoned directory was left"
+  quit
+}
+
+# Progress during a run: items counted, the file in hand, and Esc or Ctrl-C ask before
+# anything stops. The update tool here takes its time, so the run can be caught.
+scenario_progress() {
+  local t="$WORK/orvane21"
+  slow_sample_run "$t"
+  expect 'Installation in progress'
+  expect '\+ Applying update file fix1\.upd'
+  expect '6 of 7 items, 85 %'
+  expect 'src/rtl/fix1\.upd'
+  esc
+  expect 'Abort installation\?' 20
+  key Tab
+  key Enter
+  gone 'Abort installation\?'
+  expect 'Thank you for using Orvane!' 30
+  gone 'Installation in progress'
+  expect 'installation log'
+
+  # Again (the type stays Everything), stopped by Ctrl-C, and kept going.
+  to_type_page
+  expect 'Installs every component'
+  key Enter
+  expect 'QX21 base directory'
+  expect 'docsrc'
+  key Enter
+  expect "Directory $t exists\."
+  key Enter
+  # A question in the middle of the run, answered over the progress box.
+  expect 'notes\.txt already'
+  key Enter
+  gone 'already'
+  expect '\+ Applying update file fix1\.upd'
+  key C-c
+  expect 'Abort installation\?' 20
+  esc
+  gone 'Abort installation\?'
+  expect 'Thank you for using Orvane!' 30
+  # Installed over the first run, the symbolic link exists already: one failed action.
+  expect '│ *Installation complete, but 1 actions failed; see the *│'
+  key Enter
+  gone '│ *Installation complete, but 1 actions failed; see the *│'
+  key M-x
+  expect '__EXIT=3' 20
+}
+
+# No colour when NO_COLOR is set, whatever its value: focus and state in characters.
+scenario_nocolor() {
+  local d="$WORK/app" sgr
+  setup_dir "$d" "$WORK/target" '\QX21'
+  E2E_TERM=tmux-256color start "$d" "$PROG" 25 NO_COLOR=
+  expect 'licence\.txt'
+  key M-i
+  expect '► *Next *◄'
+  sgr=$($T capture-pane -p -e -t t | grep -oE $'\e\\[[0-9;]*m' | sort -u | tr '\n' ' ')
+  if grep -qE '\[(3[0-7]|4[0-7]|9[0-7]|10[0-7]|38|48)(;|m)' <<< "$sgr"; then
+    fail "colours on a NO_COLOR screen: $(cat -v <<< "$sgr")"
+  fi
+  esc
+  expect 'Abort installation\?'
+  key Enter
+  quit
+}
+
+# A readme or licence that cannot be read says so; --help and --version need no screen.
+scenario_texts() {
+  local d="$WORK/app" out rc
+  setup_dir "$d" "$WORK/target" '\QX21'
+  rm "$d/licence.txt" "$d/readme.txt"
+  start "$d" "$PROG" 25
+  expect 'Cannot open licence\.txt: No such file or directory'
+  key M-r
+  expect 'Cannot open readme\.txt: No such file or directory'
+  quit
+  for opt in --help --version; do
+    out=$("$PROG" "$opt" </dev/null 2>&1)
+    rc=$?
+    ((rc == 0)) || fail "$opt: exit status $rc"
+    case "$opt" in
+      --help) [[ "$out" == *"Usage: install"* && "$out" == *install.dat* ]] || fail "--help printed: $out" ;;
+      --version) [[ "$out" == *"Orvane v2.1"* ]] || fail "--version printed: $out" ;;
+    esac
+  done
+  out=$("$PROG" --nonsense </dev/null 2>&1)
+  rc=$?
+  ((rc == 2)) || fail "an unknown option gave exit status $rc"
+  [[ "$out" == *"unknown argument '--nonsense'"* ]] || fail "an unknown option printed: $out"
 }
 
 # A stop signal outside an installation ends the program at once with 128 + the signal's
@@ -622,8 +1022,49 @@ scenario_failed() {
   expect '__EXIT=3' 20
 }
 
+# Esc during a run, confirmed: the run stops once the action in hand is done and leaves a
+# true record; the program later ends with 3.
+scenario_cancel() {
+  local t="$WORK/orvane21" f
+  slow_sample_run "$t"
+  expect '\+ Applying update file fix1\.upd'
+  esc
+  expect 'Abort installation\?' 20
+  key Enter
+  gone 'Abort installation\?'
+  expect 'Installation cancelled\.' 30
+  gone 'Installation in progress'
+  expect 'Thank you for using Orvane!'
+  absent 'Installation complete'
+  [ "$(tail -n 7 "$t/qxinst.log" | head -n 2 | tr '\n' '|')" = '|Installation cancelled.|' ] ||
+    fail "qxinst.log does not end with the cancel line: $(tail -n 7 "$t/qxinst.log")"
+  [ "$(tail -n 1 "$t/qxinst.log")" = 'Thank you for using Orvane!' ] || fail "qxinst.log lacks the summary"
+  grep -qx 'Update Complete!' "$t/qxinst.log" || fail "the update in hand was not finished"
+  [ ! -e "$t/doc" ] || fail "the run went on after the cancel: the manuals were copied"
+  grep -q 'Manuals' "$t/FileList.txt" && fail "FileList.txt lists the manuals that were never copied"
+  grep -qx 'End of log' "$t/FileList.txt" || fail "FileList.txt is incomplete"
+  # Every file listed is there (an applied update file is removed, as in every run).
+  while IFS= read -r f; do
+    [[ -e "$f" || "$f" == *.upd ]] || fail "FileList.txt lists $f, which is not there"
+  done < <(sed -n 's/^ \(Unp\|Cpy\|Dir\) //p' "$t/FileList.txt")
+  key M-x
+  expect '__EXIT=3' 20
+}
+
 case "$SCENARIO" in
   sample) scenario_sample ;;
+  nested) scenario_nested ;;
+  scrollbar) scenario_scrollbar ;;
+  radio) scenario_radio ;;
+  statusclick) scenario_statusclick ;;
+  utf8) scenario_utf8 ;;
+  winorder) scenario_winorder ;;
+  freespace) scenario_freespace ;;
+  progress) scenario_progress ;;
+  cancel) scenario_cancel ;;
+  nocolor) scenario_nocolor ;;
+  texts) scenario_texts ;;
+  startup24) scenario_startup 24 ;;
   startup25) scenario_startup 25 ;;
   startup50) scenario_startup 50 ;;
   broken) scenario_broken ;;

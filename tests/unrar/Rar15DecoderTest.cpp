@@ -172,6 +172,8 @@ class tCanonCode {
 const tCanonCode kH0Code({0, 0, 0, 0, 8, 8, 8, 9, 0, 0, 0, 0, 224});
 const tCanonCode kH1Code({0, 0, 0, 0, 0, 4, 40, 16, 16, 4, 0, 47, 130});
 const tCanonCode kH2Code({0, 0, 0, 0, 0, 2, 5, 46, 64, 116, 24, 0, 0});
+const tCanonCode kH3Code({0, 0, 0, 0, 0, 0, 2, 14, 202, 33, 6, 0, 0});
+const tCanonCode kH4Code({0, 0, 0, 0, 0, 0, 0, 0, 255, 2, 0, 0, 0});
 const tCanonCode kL1Code({0, 0, 2, 1, 2, 2, 4, 5, 4, 4, 8, 0, 224});
 
 class tStreamWriter {
@@ -298,6 +300,77 @@ TEST(Rar15Crafted, OddValuesFollowTheRules) {
       }
       EXPECT_LE(io.written, c.size) << what;
     }
+  }
+}
+
+// Output far longer than the window, in two solid entries: literals, then raw-mode matches
+// of length 3 or 4 from up to 8223 bytes back. The expected output follows from the
+// distances alone, so every match that reaches back across a move of the window, or into
+// the previous entry, is checked against plain copying.
+class tLongOutput {
+ public:
+  // Literals at fresh table places (each gives its own byte), flag bytes 0xFF, until raw
+  // mode starts; then `matches` raw-mode matches at pseudo-random distances.
+  void Entry(const std::vector<uint32_t>& flagPlaces, uint32_t firstPlace, int matches, uint32_t seed) {
+    tStreamWriter w;
+    const uint64_t start = out_.size();
+    uint32_t place = firstPlace;
+    for (uint32_t flagPlace : flagPlaces) {
+      w.Code(kH2Code, flagPlace);
+      for (int i = 0; i < 8; ++i, --place) {
+        w.Code(LiteralCode(), place);
+        out_.push_back(uint8_t(place));
+        litAvg_ += place;
+        litAvg_ -= litAvg_ >> 8;
+      }
+    }
+    std::mt19937 rng(seed);
+    for (int i = 0; i < matches; ++i) {
+      const uint32_t dist = 1 + uint32_t(rng() % std::min<uint64_t>(out_.size(), 8223));
+      const uint32_t len = 3 + (rng() & 1);
+      w.Code(LiteralCode(), 0).Bits("0").Bits(len == 4, 1).Code(kH2Code, dist >> 5).Bits(dist & 31, 5);
+      for (uint32_t k = 0; k < len; ++k) out_.push_back(out_[out_.size() - dist]);
+    }
+    packed_.push_back(w.Bytes());
+    sizes_.push_back(out_.size() - start);
+  }
+
+  const tCanonCode& LiteralCode() const {
+    if (litAvg_ > 0x75FF) return kH4Code;
+    if (litAvg_ > 0x5DFF) return kH3Code;
+    if (litAvg_ > 0x35FF) return kH2Code;
+    if (litAvg_ > 0x0DFF) return kH1Code;
+    return kH0Code;
+  }
+
+  std::vector<tBytes> packed_;
+  std::vector<uint64_t> sizes_;
+  tBytes out_;
+
+ private:
+  uint32_t litAvg_ = 0x3500;
+};
+
+TEST(Rar15LongOutput, MatchesReachBackAcrossWindowMovesAndEntries) {
+  tLongOutput stream;
+  // 24 literals switch raw mode on (bytes 0xFF down to 0xE8); 90,000 matches make about
+  // 315 KB. The second entry starts with the flag byte 0xFF at table position 0 now, and
+  // its eighth literal (bytes 100 down to 93) switches raw mode on again.
+  stream.Entry({1, 0, 0}, 255, 90000, 1);
+  stream.Entry({0}, 100, 3000, 2);
+  for (int32_t piece : {0, 7}) {
+    tRar15Decoder d;
+    tBytes out;
+    for (std::size_t e = 0; e < stream.packed_.size(); ++e) {
+      tMemoryIo io(stream.packed_[e], piece);
+      ASSERT_EQ(d.DecodeEntry(io, stream.sizes_[e], e > 0), 0) << "entry " << e << " pieces " << PieceName(piece);
+      EXPECT_EQ(io.badWritePieces, 0) << "entry " << e;
+      out.insert(out.end(), io.out.begin(), io.out.end());
+    }
+    ASSERT_EQ(out.size(), stream.out_.size()) << PieceName(piece);
+    std::size_t firstDiff = 0;
+    while (firstDiff < out.size() && out[firstDiff] == stream.out_[firstDiff]) ++firstDiff;
+    EXPECT_EQ(firstDiff, out.size()) << "first wrong byte at " << firstDiff << ", pieces " << PieceName(piece);
   }
 }
 

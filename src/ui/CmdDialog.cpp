@@ -1,8 +1,8 @@
-#include "app/fc/CmdDialog.h"
+#include "ui/CmdDialog.h"
 
-#include "app/Commands.h"
-#include "app/fc/Broadcast.h"
-#include "app/fc/FcText.h"
+#include "ui/Commands.h"
+#include "ui/Broadcast.h"
+#include "ui/FcText.h"
 
 namespace ui {
 
@@ -88,6 +88,11 @@ void tCmdDialog::onKeyPress(FKeyEvent* ev) {
 void tCmdDialog::onClose(FCloseEvent* ev) {
   ev->ignore();
   HandleCommand(cmCancel);
+}
+
+void tCmdDialog::adjustSize() {
+  FDialog::adjustSize();
+  Place();
 }
 
 void tCmdDialog::onShow(FShowEvent* ev) {

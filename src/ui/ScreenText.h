@@ -1,16 +1,21 @@
 #pragma once
 // Text helpers for the screen that need no terminal: the byte-to-character mapping of our
-// 8-bit texts, word wrapping for static texts and message boxes, hot-key markers, and the
-// fill of a progress bar.
+// 8-bit texts, word wrapping for static texts and message boxes, and hot-key markers.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+namespace ui {
+
 // The characters a byte text stands for. Valid UTF-8 is decoded as such (current readme
 // files are often written that way); anything else is taken as code page 437, byte by
-// byte, so no byte is ever dropped. Tabs become blanks.
+// byte, so no byte is ever dropped. Tabs become blanks. A UTF-8 text whose last character
+// was cut in two by a length limit shows without that fragment.
 std::wstring ToWide(const std::string& bytes);
+// `text` cut to at most `limit` bytes; a UTF-8 text is cut before the character that
+// would not fit whole.
+std::string CutText(const std::string& text, std::size_t limit);
 // The character code page 437 gives to one byte.
 wchar_t Cp437Char(unsigned char byte);
 
@@ -25,12 +30,7 @@ std::string HotKeyText(const std::string& tildeText);
 // The text without its hot-key markers ("Install").
 std::string PlainText(const std::string& tildeText);
 
-// Progress bar arithmetic: the number of filled cells of a bar `width` cells wide. A bar
-// whose maximum is 0 or less, or whose count reached it, is full.
-int ProgressFill(int64_t current, int64_t max, int width);
-// A progress notice with value `v`: a negative one advances by -v, any other sets the
-// count, at most `max`. Returns the new count.
-int64_t ProgressApply(int64_t current, int64_t max, long v);
-
 // Characters typed by the user, as bytes: ASCII as it is, anything else as UTF-8.
 std::string FromWide(const std::wstring& chars);
+
+}  // namespace ui

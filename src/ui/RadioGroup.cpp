@@ -1,6 +1,8 @@
-#include "app/fc/RadioGroup.h"
+#include "ui/RadioGroup.h"
 
-#include "app/fc/FcText.h"
+#include <algorithm>
+
+#include "ui/FcText.h"
 
 namespace ui {
 
@@ -9,17 +11,26 @@ using namespace finalcut;
 namespace {
 
 // Enter belongs to the dialog's default button, not to the radio button under the cursor
-// (which is already checked, as the cursor is the value).
+// (which is already checked, as the cursor is the value). The arrows move within the
+// group, round from the last button to the first; only Tab leaves it.
 class tRadioButton : public FRadioButton {
  public:
-  using FRadioButton::FRadioButton;
+  tRadioButton(const FString& text, tRadioGroup* group) : FRadioButton(text, group), Group(group) {}
   void onKeyPress(FKeyEvent* ev) override {
-    if (ev->key() == FKey::Enter || ev->key() == FKey::Return) {
-      ev->ignore();
-      return;
+    switch (ev->key()) {
+      case FKey::Enter:
+      case FKey::Return: ev->ignore(); return;
+      case FKey::Up:
+      case FKey::Left: Group->Step(this, -1); break;
+      case FKey::Down:
+      case FKey::Right: Group->Step(this, 1); break;
+      default: FRadioButton::onKeyPress(ev); return;
     }
-    FRadioButton::onKeyPress(ev);
+    ev->accept();
   }
+
+ private:
+  tRadioGroup* Group;
 };
 
 }  // namespace
@@ -49,6 +60,20 @@ int tRadioGroup::Value() const {
 void tRadioGroup::SetValue(int value) {
   if (value < 0 || value >= int(Buttons.size())) value = 0;
   for (std::size_t i = 0; i < Buttons.size(); ++i) Buttons[i]->setChecked(int(i) == value);
+  if (isShown())
+    for (auto* b : Buttons) b->redraw();
+}
+
+void tRadioGroup::Step(FRadioButton* from, int delta) {
+  auto n = int(Buttons.size());
+  auto at = std::find(Buttons.begin(), Buttons.end(), from);
+  if (at == Buttons.end() || n < 2) return;
+  int to = ((int(at - Buttons.begin()) + delta) % n + n) % n;
+  Buttons[std::size_t(to)]->setFocus();
+  // Focus given by the program sends no focus event: check the button here.
+  SetValue(to);
+  redraw();
+  MovedTo(to);
 }
 
 FRadioButton* tRadioGroup::CheckedButton() const {

@@ -1,4 +1,4 @@
-#include "app/fc/Broadcast.h"
+#include "ui/Broadcast.h"
 
 #include <vector>
 

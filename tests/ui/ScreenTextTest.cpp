@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/ScreenText.h"
+#include "ui/ScreenText.h"
+
+using namespace ui;
 
 namespace {
 std::string Join(const std::vector<std::string>& lines) {
@@ -42,10 +44,38 @@ TEST(ScreenText, ToWideKeepsEveryByte) {
       {"\xb1\xb2", L"\u2592\u2593"},         // the progress bar's shades
       {"caf\xc3\xa9", L"caf\u00e9"},         // valid UTF-8
       {"a\tb", L"a b"},
-      {"\xc3", L"\u251c"},                   // cut UTF-8 sequence: taken as 8-bit
+      {"\xc3", L"\u251c"},                   // a lone lead byte: taken as 8-bit
+      {"\xc3\xa9t\xc3", L"\u00e9t"},          // UTF-8 cut inside its last character
+      {"\xc3\xa9t\xe2\x82", L"\u00e9t"},
+      {"\xc3\xa9\xc3t", L"\u251c\u2310\u251ct"},  // broken in the middle: 8-bit
   };
   for (const auto& c : cases) EXPECT_EQ(ToWide(c.bytes), c.chars) << "bytes='" << c.bytes << "'";
   EXPECT_EQ(ToWide(std::string("a\0b", 3)).size(), 3u);
+}
+
+TEST(ScreenText, CutTextKeepsWholeCharacters) {
+  struct tCase {
+    std::string text;
+    std::size_t limit;
+    std::string cut;
+  };
+  const std::string e = "\xc3\xa9", euro = "\xe2\x82\xac";
+  const tCase cases[] = {
+      {"short", 255, "short"},
+      {"abcdef", 3, "abc"},
+      {"ab" + e + "cd", 3, "ab"},                  // not half an é
+      {"ab" + e + "cd", 4, "ab" + e},
+      {"a" + euro + euro, 6, "a" + euro},          // inside the second euro sign
+      {"a" + euro + euro, 7, "a" + euro + euro},
+      {"ab\xc3\xa9" "cd\x82", 3, "ab\xc3"},       // not UTF-8: bytes, as before
+      {std::string(254, 'x') + e, 255, std::string(254, 'x')},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CutText(c.text, c.limit), c.cut) << "text='" << c.text.substr(0, 20) << "' limit=" << c.limit;
+    // Whatever the cut, the screen shows characters of the same kind as the whole text.
+    EXPECT_EQ(ToWide(c.text).substr(0, ToWide(CutText(c.text, c.limit)).size()), ToWide(CutText(c.text, c.limit)))
+        << "text='" << c.text.substr(0, 20) << "' limit=" << c.limit;
+  }
 }
 
 TEST(ScreenText, HotKeyMarkers) {
@@ -63,28 +93,6 @@ TEST(ScreenText, HotKeyMarkers) {
     EXPECT_EQ(HotKeyText(c.tilde), c.amp) << c.tilde;
     EXPECT_EQ(PlainText(c.tilde), c.plain) << c.tilde;
   }
-}
-
-TEST(ScreenText, ProgressFillAndApply) {
-  struct tFill {
-    int64_t current, max;
-    int width, filled;
-  };
-  for (auto c : {tFill{0, 0, 54, 54}, tFill{0, 10, 54, 0}, tFill{5, 10, 54, 27}, tFill{9, 10, 54, 48},
-                 tFill{10, 10, 54, 54}, tFill{12, 10, 54, 54}, tFill{50000, 100000, 54, 27},
-                 tFill{1, 3, 54, 18}, tFill{-3, 10, 54, 0}})
-    EXPECT_EQ(ProgressFill(c.current, c.max, c.width), c.filled)
-        << "current=" << c.current << " max=" << c.max << " width=" << c.width;
-
-  struct tApply {
-    int64_t current, max;
-    long v;
-    int64_t result;
-  };
-  for (auto c : {tApply{0, 10, -1, 1}, tApply{4, 10, -2, 6}, tApply{0, 100, 40, 40}, tApply{30, 100, 250, 100},
-                 tApply{30, 100, 0, 0}})
-    EXPECT_EQ(ProgressApply(c.current, c.max, c.v), c.result)
-        << "current=" << c.current << " max=" << c.max << " v=" << c.v;
 }
 
 TEST(ScreenText, TypedCharactersBecomeUtf8AndDecodeBack) {

@@ -1,18 +1,22 @@
 #pragma once
 // A dialog that ends with a command number, as our dialogs are written: buttons send
 // commands, one button may be the default (Enter), Esc and the window's close both mean
-// cancel, and a modal run returns the command that ended it.
+// cancel, and a modal run returns the command that ended it. The windows under the dialog
+// are as they were once it is gone.
 
 #include <final/final.h>
 
 #include <string>
 
-#include "app/fc/CommandSet.h"
 #include "installtree/Notify.h"
+#include "ui/CommandSet.h"
+#include "ui/WindowKeeper.h"
 
 namespace ui {
 
-class tCmdDialog : public finalcut::FDialog {
+// The keeper is the first base, so it records the windows before the dialog exists and
+// puts them back only after the dialog is entirely gone.
+class tCmdDialog : private tWindowKeeper, public finalcut::FDialog {
  public:
   tCmdDialog(finalcut::FWidget* parent, const std::string& title, int width, int height);
 
@@ -41,6 +45,10 @@ class tCmdDialog : public finalcut::FDialog {
   void onKeyPress(finalcut::FKeyEvent* ev) override;
   void onClose(finalcut::FCloseEvent* ev) override;
   void onShow(finalcut::FShowEvent* ev) override;
+  // The terminal changed its size: the dialog takes its place again.
+  void adjustSize() override;
+  // Where the dialog stands on the screen: centred.
+  virtual void Place() { Centre(); }
   // The control that gets the focus when the dialog opens; none focuses the first one.
   virtual finalcut::FWidget* FirstFocus() { return nullptr; }
 

@@ -1,4 +1,4 @@
-#include "app/fc/CommandSet.h"
+#include "ui/CommandSet.h"
 
 namespace ui {
 

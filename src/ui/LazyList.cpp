@@ -1,8 +1,8 @@
-#include "app/fc/LazyList.h"
+#include "ui/LazyList.h"
 
 #include <algorithm>
 
-#include "app/fc/FcText.h"
+#include "ui/FcText.h"
 
 namespace ui {
 
@@ -49,7 +49,7 @@ void tLazyList::ScrollTop(int top) {
 
 void tLazyList::UpdateBar() {
   VBar->setRange(0, std::max(0, Rows - Height()));
-  VBar->setPageSize(Height(), std::max(Rows, 1));
+  VBar->setPageSize(std::max(Rows, 1), Height());
   VBar->setValue(Top);
   VBar->calculateSliderValues();
   if (isShown()) VBar->redraw();

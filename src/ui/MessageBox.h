@@ -8,6 +8,8 @@
 
 #include "installtree/Ask.h"
 
+namespace ui {
+
 tAnswer ShowMessage(finalcut::FWidget* parent, const std::string& title, const std::string& text,
                     tAskButtons buttons);
 // The error box: the text with one OK button, in the error colours.
@@ -22,3 +24,5 @@ class tMessageAsk : public tAsk {
  private:
   finalcut::FWidget* Parent;
 };
+
+}  // namespace ui

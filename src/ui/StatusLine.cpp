@@ -1,20 +1,25 @@
-#include "app/fc/StatusLine.h"
+#include "ui/StatusLine.h"
 
-#include "app/fc/FcText.h"
+#include "ui/FcText.h"
 
 namespace ui {
 
 using namespace finalcut;
 
 tStatusLine::tStatusLine(FWidget* parent, std::vector<tItem> items, std::function<void(int)> send)
-    : FWidget(parent), Items(std::move(items)), Send(std::move(send)) {
+    : FWindow(parent), Items(std::move(items)), Send(std::move(send)) {
+  // Like the library's menus: never active, never focused, heard also beside a modal dialog.
+  setFlags().menu_widget = true;
   unsetFocusable();
   ignorePadding();
+  setAlwaysOnTop();
   Place();
 }
 
 void tStatusLine::Place() {
-  setGeometry(FPoint{1, int(getDesktopHeight())}, FSize{getDesktopWidth(), 1}, false);
+  // Window positions count from the parent's client area; aim at the terminal's last row.
+  setGeometry(FPoint{1, 1}, FSize{getDesktopWidth(), 1}, false);
+  setPos(FPoint{1 + 1 - getTermX(), int(getDesktopHeight()) + 1 - getTermY()}, false);
 }
 
 void tStatusLine::SetMessage(const std::string& text) {

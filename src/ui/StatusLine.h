@@ -1,7 +1,8 @@
 #pragma once
 // The bottom row with the key hints, drawn as "Alt-X Exit" (the library's own status bar
 // would read "Meta+X-Exit"). A click on a hint sends its command; the keys themselves are
-// handled by the application.
+// handled by the application. It is a window of its own, as only windows hear the mouse,
+// but one that never takes the focus.
 
 #include <final/final.h>
 
@@ -11,7 +12,7 @@
 
 namespace ui {
 
-class tStatusLine : public finalcut::FWidget {
+class tStatusLine : public finalcut::FWindow {
  public:
   struct tItem {
     std::string Text;  // "~Alt-X~ Exit": the part between "~" is highlighted

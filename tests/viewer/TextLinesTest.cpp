@@ -29,6 +29,34 @@ TEST(TextLines, ReadsLinesCutAndTabsExpanded) {
   EXPECT_TRUE(ReadTextLines(tmp.Path.string()).empty()) << "a directory reads as nothing";
 }
 
+TEST(TextLines, AUtf8LineIsCutBeforeTheCharacterThatDoesNotFit) {
+  tTempDir tmp;
+  const std::string e = "\xc3\xa9";
+  WriteFile(tmp / "f.txt", std::string(254, 'x') + e + "tail\n" + std::string(254, 'y') + "\xe9tail\n");
+  auto lines = ReadTextLines(tmp / "f.txt");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string(254, 'x')) << "UTF-8: the character that would be cut is left out";
+  EXPECT_EQ(lines[1], std::string(254, 'y') + "\xe9") << "8-bit text: cut at 255 bytes";
+}
+
+TEST(TextLines, AFileThatCannotBeReadSaysWhy) {
+  tTempDir tmp;
+  struct tCase {
+    std::string path, error;
+  };
+  WriteFile(tmp / "readme.txt", "fine\n");
+  const tCase cases[] = {
+      {tmp / "readme.txt", ""},
+      {tmp / "licence.txt", "Cannot open " + tmp / "licence.txt" + ": No such file or directory"},
+      {tmp.Path.string(), "Cannot read " + tmp.Path.string() + ": Is a directory"},
+  };
+  for (const auto& c : cases) {
+    std::string error = "stale";
+    ReadTextLines(c.path, &error);
+    EXPECT_EQ(error, c.error) << c.path;
+  }
+}
+
 TEST(TextLines, ScrollLimitsKeepTheLastLineAndColumnInView) {
   tScrollPos s;
   s.Lines = 1000;

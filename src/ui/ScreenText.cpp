@@ -1,4 +1,6 @@
-#include "app/ScreenText.h"
+#include "ui/ScreenText.h"
+
+namespace ui {
 
 namespace {
 
@@ -22,6 +24,7 @@ const char16_t kCp437Low[32] = {
     0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
 
 // Decodes `s` as UTF-8; false when it is not well-formed or holds no multi-byte sequence.
+// A sequence cut off by the end of the text (a line cut to its length limit) is dropped.
 bool DecodeUtf8(const std::string& s, std::wstring& out) {
   bool multi = false;
   out.clear();
@@ -33,7 +36,12 @@ bool DecodeUtf8(const std::string& s, std::wstring& out) {
       continue;
     }
     int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
-    if (c >= 0xF5 || len == 0 || i + len > s.size()) return false;
+    if (c >= 0xF5 || len == 0) return false;
+    if (i + len > s.size()) {
+      for (std::size_t k = i + 1; k < s.size(); ++k)
+        if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) return false;
+      return multi;
+    }
     uint32_t cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
     for (int k = 1; k < len; ++k) {
       auto cc = static_cast<unsigned char>(s[i + k]);
@@ -71,6 +79,15 @@ std::wstring ToWide(const std::string& bytes) {
   out.reserve(bytes.size());
   for (char c : bytes) out += Cp437Char(static_cast<unsigned char>(c));
   return out;
+}
+
+std::string CutText(const std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::wstring chars;
+  std::size_t end = limit;
+  if (DecodeUtf8(text, chars))
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
 }
 
 std::vector<std::string> WordWrap(const std::string& text, std::size_t width) {
@@ -131,18 +148,6 @@ std::string PlainText(const std::string& tildeText) {
   return out;
 }
 
-int ProgressFill(int64_t current, int64_t max, int width) {
-  if (width <= 0) return 0;
-  if (current >= max) return width;
-  if (current <= 0) return 0;
-  return static_cast<int>(current * width / max);
-}
-
-int64_t ProgressApply(int64_t current, int64_t max, long v) {
-  if (v < 0) return current - v;
-  return v < max ? v : max;
-}
-
 std::string FromWide(const std::wstring& chars) {
   std::string out;
   for (wchar_t wc : chars) {
@@ -165,3 +170,5 @@ std::string FromWide(const std::wstring& chars) {
   }
   return out;
 }
+
+}  // namespace ui

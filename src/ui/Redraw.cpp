@@ -1,4 +1,4 @@
-#include "app/fc/Redraw.h"
+#include "ui/Redraw.h"
 
 #include <vector>
 #include <algorithm>

@@ -1,9 +1,12 @@
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 
-#include "app/ScreenText.h"
-#include "app/fc/FcText.h"
-#include "app/fc/Redraw.h"
 #include "installtree/Cancel.h"
+#include "ui/FcText.h"
+#include "ui/Redraw.h"
+#include "ui/ScreenText.h"
+#include "ui/WindowKeeper.h"
+
+namespace ui {
 
 using namespace finalcut;
 using B = FMessageBox::ButtonType;
@@ -17,7 +20,7 @@ FString Wrapped(const std::string& text) {
   FString joined;
   for (const auto& line : WordWrap(text, kMessageWidth)) {
     if (!joined.isEmpty()) joined += L'\n';
-    joined += ui::ToFString(line);
+    joined += ToFString(line);
   }
   return joined;
 }
@@ -42,11 +45,12 @@ class tQuestionBox : public FMessageBox {
 
 tAnswer ShowMessage(FWidget* parent, const std::string& title, const std::string& text, tAskButtons buttons) {
   // A question in the middle of a run shows the screen as it is now.
-  ui::FlushRedraws();
+  FlushRedraws();
   B b0 = B::Yes, b1 = B::No, b2 = B::Reject;
   if (buttons == abYesNoCancel) b2 = B::Cancel;
   if (buttons == abOkCancel) b0 = B::Ok, b1 = B::Cancel;
-  tQuestionBox box(ui::ToFString(title), Wrapped(text), b0, b1, b2, parent);
+  tWindowKeeper keep;  // outlives the box
+  tQuestionBox box(ToFString(title), Wrapped(text), b0, b1, b2, parent);
   switch (box.Run()) {
     case B::Yes: return anYes;
     case B::No: return anNo;
@@ -56,6 +60,7 @@ tAnswer ShowMessage(FWidget* parent, const std::string& title, const std::string
 }
 
 void ShowErrorBox(FWidget* parent, const std::string& text) {
+  tWindowKeeper keep;  // outlives the box
   FMessageBox box("Error", Wrapped(text), B::Ok, B::Reject, B::Reject, parent);
   const auto& theme = FWidget::getColorTheme();
   box.setForegroundColor(theme->error_box_fg);
@@ -66,3 +71,5 @@ void ShowErrorBox(FWidget* parent, const std::string& text) {
 tAnswer tMessageAsk::Ask(const std::string& text, tAskButtons buttons) {
   return ShowMessage(Parent, "Confirm", text, buttons);
 }
+
+}  // namespace ui

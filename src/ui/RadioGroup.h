@@ -16,6 +16,8 @@ class tRadioGroup : public finalcut::FButtonGroup {
               int y, int width);
   int Value() const;
   void SetValue(int value);
+  // Moves the cursor (and so the value) `delta` buttons on from `from`, round the group.
+  void Step(finalcut::FRadioButton* from, int delta);
   // The checked button, to be focused when the page opens.
   finalcut::FRadioButton* CheckedButton() const;
 

@@ -1,8 +1,8 @@
-#include "app/fc/StaticText.h"
+#include "ui/StaticText.h"
 
-#include "app/ScreenText.h"
-#include "app/fc/FcText.h"
-#include "app/fc/Redraw.h"
+#include "ui/ScreenText.h"
+#include "ui/FcText.h"
+#include "ui/Redraw.h"
 
 namespace ui {
 
