@@ -64,10 +64,3 @@ std::string FreeSpaceText(int64_t availableKiB) {
 bool FreeSpaceShort(int64_t availableKiB, int64_t requiredKiB) { return availableKiB < requiredKiB; }
 
 std::string RequiredText(int64_t requiredKiB) { return MiB("required: %.1f MiB", requiredKiB); }
-
-std::string ShortOfSpaceQuestion(int64_t requiredKiB, int64_t freeBytes) {
-  if (freeBytes < 0 || requiredKiB <= 0 || requiredKiB <= freeBytes / 1024) return std::string();
-  int64_t requiredMiB = (requiredKiB + 1023) / 1024, freeMiB = freeBytes / (1024 * 1024);
-  return "Not enough free space: " + std::to_string(requiredMiB) + " MiB required, " + std::to_string(freeMiB) +
-         " MiB available. Install anyway?";
-}

@@ -6,16 +6,22 @@
 
 #include "app/ComponentListText.h"
 #include "app/DriveInfo.h"
+#include "app/WizardTexts.h"
 #include "installtree/Cancel.h"
 #include "installtree/InstDataParent.h"
 #include "platform/Platform.h"
 #include "strutil/StrUtil.h"
+#include "ui/ScreenText.h"
 #include "viewer/TextLines.h"
 
 namespace {
 
-const std::vector<std::string> kTypeNames = {"Everything", "Everything that's Free", "Custom selection"};
-const std::vector<std::string> kNameCaseNames = {"Lower case", "Upper case", "Mixed case"};
+// The wizard's items without their hot-key marks.
+std::vector<std::string> Plain(const std::vector<std::string>& items) {
+  std::vector<std::string> plain;
+  for (const auto& item : items) plain.push_back(ui::PlainText(item));
+  return plain;
+}
 constexpr std::size_t kInputLength = 80;  // what the wizard's input lines take
 
 // A question's text with its line breaks as plain ones.
@@ -116,6 +122,11 @@ int tLineMode::Run(const tTextRun& how) {
     for (;;) {
       AskBaseDir();
       AskParams();
+      if (!Platform().IsWin32()) {
+        // Too little room: back to the directory, as the wizard goes back to its last page.
+        Answers.AllowLowSpace.reset();
+        if (Refused([&] { apply.CheckSpace(); })) continue;
+      }
       // What was asked and answered goes through the same routine as an answer file.
       apply.CheckAll();
       if (how.DryRun) break;
@@ -174,11 +185,10 @@ void tLineMode::Welcome() {
 }
 
 void tLineMode::ShowFile(const std::string& name) {
-  std::vector<std::string> lines = ReadTextLines(name);
-  if (lines.empty() && !Platform().FileExists(name)) {
-    Out << "Could not open " << name << " file\n";
-    return;
-  }
+  std::string error;
+  std::vector<std::string> lines = ReadTextLines(name, &error);
+  if (!error.empty()) Out << error << "\n";
+  if (lines.empty() && !error.empty()) return;
   Out << "--- " << name << " ---\n";
   int page = PageLines - 1;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -192,9 +202,8 @@ void tLineMode::ShowFile(const std::string& name) {
 }
 
 void tLineMode::AskType() {
-  Out << "\nSelect installation type\n";
-  std::vector<std::string> hints(Root->Hints.begin(), Root->Hints.end());
-  int type = Choose("Installation type", kTypeNames, Root->GetInstallType(), hints);
+  Out << "\n" << kInstallTypeLabel << "\n";
+  int type = Choose("Installation type", Plain(kInstallTypeItems), Root->GetInstallType(), Root->Hints);
   Answers.InstallType = type;
   Apply->ApplyType();
 }
@@ -203,7 +212,7 @@ void tLineMode::AskComponents() {
   for (;;) {
     std::vector<std::pair<tInstData*, int>> rows;
     VisibleRows(*Root, 0, rows);
-    Out << "\nSelect components to install\n";
+    Out << "\n" << kComponentLabel << "\n";
     for (std::size_t i = 0; i < rows.size(); ++i) {
       std::string number = std::to_string(i + 1);
       Out << std::string(number.size() < 4 ? 4 - number.size() : 0, ' ') << number << "  "
@@ -257,7 +266,7 @@ void tLineMode::AskDrive() {
     return;
   }
   UntilAccepted([&] {
-    Out << "\nSelect drive to install to (" << RequiredText(required) << ")\n";
+    Out << "\n" << kDriveLabel << " (" << RequiredText(required) << ")\n";
     std::size_t at = letters.find(UpperChar(Root->Drive));
     Answers.Drive = letters[std::size_t(Choose("Drive", rows, at == std::string::npos ? 0 : int(at)))];
     Apply->ApplyDrive();
@@ -265,8 +274,8 @@ void tLineMode::AskDrive() {
 }
 
 void tLineMode::AskNameCase() {
-  Out << "\nCreate directories\n";
-  Answers.NameCase = Choose("Name case", kNameCaseNames, Root->NameCase);
+  Out << "\n" << kNameCaseLabel << "\n";
+  Answers.NameCase = Choose("Name case", Plain(kNameCaseItems), Root->NameCase);
   Apply->ApplyNameCase();
 }
 

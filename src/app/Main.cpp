@@ -103,10 +103,6 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (options.Text || !options.Answers.empty()) return RunWithoutScreen(options, name);
-  if (!options.Record.empty()) {
-    std::fprintf(stderr, "%s: --record is not available yet\n", name);
-    return 2;
-  }
 
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "%s: this is a full-screen program; run it in a terminal (standard input and output "
@@ -131,7 +127,7 @@ int main(int argc, char* argv[]) {
     int libArgc = 1;
     char* libArgv[] = {argv[0], nullptr};
     finalcut::FApplication app(libArgc, libArgv);
-    tInstallApp desk(&app);
+    tInstallApp desk(&app, options.Record);
     finalcut::FWidget::setMainWidget(&desk);
     desk.show();
     ui::ChoosePalette();

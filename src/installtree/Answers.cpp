@@ -40,6 +40,14 @@ const std::string* tAnswers::Param(const tNodeId& id) const {
   return nullptr;
 }
 
+void tAnswers::KeepParams(const tParamList& params) {
+  auto asked = [&](const tParamAnswer& p) {
+    return std::any_of(params.begin(), params.end(), [&](const tInstData* n) { return n->Id == p.Id; });
+  };
+  Params.erase(std::remove_if(Params.begin(), Params.end(), [&](const tParamAnswer& p) { return !asked(p); }),
+               Params.end());
+}
+
 void tAnswers::SetParam(const tNodeId& id, const std::string& value) {
   for (auto& p : Params)
     if (p.Id == id) {
@@ -84,7 +92,7 @@ tAnswer tAnswerAsk::AskAbout(tQuestion question, const std::string& text, tAskBu
 // ------------------------------------------------------------------------------- applying
 
 tAnswerApply::tAnswerApply(tInstDataRoot& root, tAnswers& answers, tAsk* person)
-    : Root(root), Answers(answers), Asker(answers, person) {}
+    : Root(root), Answers_(answers), Asker(answers, person) {}
 
 void tAnswerApply::CheckAll() {
   ApplyType();
@@ -93,17 +101,18 @@ void tAnswerApply::CheckAll() {
   ApplyNameCase();
   ApplyBaseDir();
   ApplyParams();
+  CheckSpace();
 }
 
 void tAnswerApply::ApplyType() {
-  int type = Answers.InstallType.value_or(Root.GetInstallType());
+  int type = Answers_.InstallType.value_or(Root.GetInstallType());
   if (type < 0 || type >= int(kInstallTypeWords.size()))
     throw eAnswerError(answerkey::kType, Word(kInstallTypeWords, type), "must be everything, free or custom");
   Root.SetInstallType(type);
 }
 
 void tAnswerApply::ApplyComponents() {
-  for (const auto& c : Answers.Components) {
+  for (const auto& c : Answers_.Components) {
     std::string key = answerkey::Component(c.Id), value = YesNo(c.On);
     if (Root.GetInstallType() != kCustomSelection)
       throw eAnswerError(key, value, "components are chosen only with " + answerkey::kType + "=custom");
@@ -121,11 +130,11 @@ void tAnswerApply::ApplyComponents() {
 
 void tAnswerApply::ApplyDrive() {
   if (!Platform().IsWin32()) {
-    if (Answers.Drive)
-      throw eAnswerError(answerkey::kDrive, std::string(1, *Answers.Drive), "only install32 installs to a drive");
+    if (Answers_.Drive)
+      throw eAnswerError(answerkey::kDrive, std::string(1, *Answers_.Drive), "only install32 installs to a drive");
     return;
   }
-  char letter = UpperChar(Answers.Drive.value_or(Root.Drive));
+  char letter = UpperChar(Answers_.Drive.value_or(Root.Drive));
   std::string drives = DriveLetters(false), value(1, letter);
   if (drives.find(letter) == std::string::npos)
     throw eAnswerError(answerkey::kDrive, value,
@@ -141,19 +150,19 @@ void tAnswerApply::ApplyDrive() {
 
 void tAnswerApply::ApplyNameCase() {
   if (!Platform().IsWin32()) {
-    if (Answers.NameCase)
-      throw eAnswerError(answerkey::kNameCase, Word(kNameCaseWords, *Answers.NameCase),
+    if (Answers_.NameCase)
+      throw eAnswerError(answerkey::kNameCase, Word(kNameCaseWords, *Answers_.NameCase),
                          "only install32 chooses the case of names");
     return;
   }
-  int nameCase = Answers.NameCase.value_or(Root.NameCase);
+  int nameCase = Answers_.NameCase.value_or(Root.NameCase);
   if (nameCase < 0 || nameCase >= int(kNameCaseWords.size()))
     throw eAnswerError(answerkey::kNameCase, Word(kNameCaseWords, nameCase), "must be lower, upper or mixed");
   Root.NameCase = nameCase;
 }
 
 void tAnswerApply::ApplyBaseDir() {
-  std::string value = Answers.BaseDir.value_or(Root.GetParamValue());
+  std::string value = Answers_.BaseDir.value_or(Root.GetParamValue());
   Root.SetParamValue(value);
   MustCreate_ = false;
   tAskScope asking(&Asker);
@@ -173,7 +182,7 @@ void tAnswerApply::ApplyBaseDir() {
 void tAnswerApply::CollectParams() {
   Params_.clear();
   Root.CollectParams(Params_);
-  for (const auto& p : Answers.Params) {
+  for (const auto& p : Answers_.Params) {
     bool asked = std::any_of(Params_.begin() + 1, Params_.end(), [&](const tInstData* n) { return n->Id == p.Id; });
     if (!asked)
       throw eAnswerError(answerkey::Param(p.Id), p.Value,
@@ -189,7 +198,7 @@ void tAnswerApply::ApplyParams() {
 }
 
 void tAnswerApply::ApplyParam(tInstData* node) {
-  const std::string* answered = Answers.Param(node->Id);
+  const std::string* answered = Answers_.Param(node->Id);
   std::string value = answered ? *answered : node->GetParamValue();
   node->SetParamValue(value);
   tAskScope asking(&Asker);
@@ -198,6 +207,19 @@ void tAnswerApply::ApplyParam(tInstData* node) {
   } catch (const eParamError& e) {
     throw eAnswerError(answerkey::Param(node->Id), value, e.what(), e.HelpContext);
   }
+}
+
+void tAnswerApply::CheckSpace() {
+  if (Platform().IsWin32()) return;
+  tAskScope asking(&Asker);
+  if (Root.CheckTargetSpace()) return;
+  // The question's figures, measured again for the message.
+  std::string question = ShortOfSpaceQuestion(Root.SizeKiB(), Root.TargetFreeBytes());
+  std::string figures = question.empty() ? "Not enough free space" : question.substr(0, question.find(". Install anyway?"));
+  throw eAnswerError(answerkey::kBaseDir, Root.GetParamValue(),
+                     Asker.PersonAnswered ? figures + "."
+                                          : LowerChar(figures[0]) + figures.substr(1) + "; set " +
+                                                answerkey::kAllowLowSpace + "=yes to install anyway");
 }
 
 void tAnswerApply::Commit() {

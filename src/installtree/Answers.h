@@ -41,6 +41,8 @@ struct tAnswers {
   const std::string* Param(const tNodeId& id) const;
   // Sets (or replaces) the answer for parameter `id`.
   void SetParam(const tNodeId& id, const std::string& value);
+  // Drops the answers for parameters that `params` does not hold.
+  void KeepParams(const tParamList& params);
 };
 
 // The keys by which an answer file names each answer; messages use them too.
@@ -101,7 +103,7 @@ class tAnswerApply {
   // `person` answers what the answers leave open; none gives the safe answers.
   tAnswerApply(tInstDataRoot& root, tAnswers& answers, tAsk* person = nullptr);
 
-  // Every step below in order, up to the parameters' checks.
+  // Every step below in order, up to the free space.
   void CheckAll();
   // The install type's selection walk (the wizard runs it on leaving the type page).
   void ApplyType();
@@ -121,9 +123,14 @@ class tAnswerApply {
   void ApplyParams();
   // One parameter node's value, answered or its default, through its check.
   void ApplyParam(tInstData* node);
+  // Linux: whether the installation directory's file system has room for the selection
+  // (Win32 asks with the drive).
+  void CheckSpace();
   // Creates the installation directory when it is missing. The only step that writes.
   void Commit();
 
+  // The answers applied, as the steps leave them.
+  tAnswers& Answers() { return Answers_; }
   // The parameter list of the last ApplyParams: the root first.
   const tParamList& Params() const { return Params_; }
   // The installation directory is still to be created by Commit.
@@ -131,7 +138,7 @@ class tAnswerApply {
 
  private:
   tInstDataRoot& Root;
-  tAnswers& Answers;
+  tAnswers& Answers_;
   tAnswerAsk Asker;
   tParamList Params_;
   bool MustCreate_ = false;

@@ -125,6 +125,28 @@ int64_t tInstDataRoot::DriveFreeKiB(char drive) {
   return static_cast<int64_t>(std::llround(static_cast<double>(bytes) / 1024.0));
 }
 
+int64_t tInstDataRoot::TargetFreeBytes() const {
+  std::string dir = GetTargetDir();
+  char sep = Platform().PathSep();
+  while (!dir.empty() && !DirExists(dir)) {
+    std::size_t cut = dir.find_last_of(sep);
+    dir = cut == std::string::npos ? std::string() : cut == 0 ? std::string(1, sep) : dir.substr(0, cut);
+  }
+  return dir.empty() ? -1 : Platform().FreeBytesAt(dir);
+}
+
+std::string ShortOfSpaceQuestion(int64_t requiredKiB, int64_t freeBytes) {
+  if (freeBytes < 0 || requiredKiB <= 0 || requiredKiB <= freeBytes / 1024) return std::string();
+  int64_t requiredMiB = (requiredKiB + 1023) / 1024, freeMiB = freeBytes / (1024 * 1024);
+  return "Not enough free space: " + std::to_string(requiredMiB) + " MiB required, " + std::to_string(freeMiB) +
+         " MiB available. Install anyway?";
+}
+
+bool tInstDataRoot::CheckTargetSpace() {
+  std::string question = ShortOfSpaceQuestion(SizeKiB(), TargetFreeBytes());
+  return question.empty() || AskUser(question, abYesNo, qnLowSpace) == anYes;
+}
+
 bool tInstDataRoot::CheckDriveSpace(char drive) {
   if (SizeKiB() <= DriveFreeKiB(drive)) return true;
   return AskUser("This drive does not have enough free space for all selected components. Continue anyway?",

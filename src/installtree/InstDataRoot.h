@@ -61,6 +61,12 @@ class tInstDataRoot : public tInstDataParent {
   bool CheckDriveSpace(char drive);
   // The free space of a drive in KiB, to the nearest whole one.
   static int64_t DriveFreeKiB(char drive);
+  // Free bytes of the file system that holds the installation directory, or its nearest
+  // existing parent while it is still to be made; -1 when unknown.
+  int64_t TargetFreeBytes() const;
+  // True when that file system has room for the selection (or its space is unknown), or
+  // the user goes on anyway. Linux has no drive page; this takes its place.
+  bool CheckTargetSpace();
 
   char Drive = 'C';
   std::string BaseDir;
@@ -77,6 +83,10 @@ class tInstDataRoot : public tInstDataParent {
   void WriteFileList();
   void LogSummary();
 };
+
+// "Not enough free space: N MiB required, M MiB available. Install anyway?", or empty when
+// the selection fits or the free space is unknown (negative).
+std::string ShortOfSpaceQuestion(int64_t requiredKiB, int64_t freeBytes);
 
 // The installation's one current root, or none.
 tInstDataRoot* CurrentRoot();

@@ -3,7 +3,9 @@
 #include "platform/Platform.h"
 
 int64_t TargetFreeKiB(const tInstDataRoot& root) {
-  return Platform().IsWin32() ? tInstDataRoot::DriveFreeKiB(root.Drive) : -1;
+  if (Platform().IsWin32()) return tInstDataRoot::DriveFreeKiB(root.Drive);
+  int64_t bytes = root.TargetFreeBytes();
+  return bytes < 0 ? -1 : bytes / 1024;
 }
 
 std::vector<std::string> InstallPlan(const tInstDataRoot& root, bool createTarget) {

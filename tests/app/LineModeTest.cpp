@@ -185,6 +185,23 @@ TEST_F(LineModeTest, DryRunPrintsThePlanAndWritesNothing) {
   EXPECT_FALSE(fs::exists(Target));
 }
 
+TEST_F(LineModeTest, TooLittleSpaceGoesBackToTheDirectory) {
+  WriteFile(Tmp / "install.dat", ReadFile(Tmp / "install.dat") + "[C2]D@U@Huge@2000000000@@huge\n");
+  EXPECT_EQ(Run("\n1\n"
+                "\n\ndocsrc\n"
+                "\n"     // not on a full disk
+                "\n\n\n"  // the same directory, created, the same sources
+                "y\n"    // now on a full disk
+                "n\n"),  // but do not start
+            0)
+      << Out;
+  ExpectInOrder({"Not enough free space: 1953126 MiB required, ", " MiB available. Install anyway? [y/N] \n",
+                 " MiB available.\n", "QX21 base directory (from /) [" + Target + "]: \n",
+                 "Create it? [Y/n] \n", "Manual sources [docsrc]: \n", "Install anyway? [y/N] y\n",
+                 "Start the installation? [Y/n] n\n", "Installation not started.\n"});
+  EXPECT_FALSE(fs::exists(Target));
+}
+
 TEST_F(LineModeTest, LicenceAndReadmeArePagedOnRequest) {
   EXPECT_EQ(Run("l\n\nq\nr\nx\n"), 3);
   ExpectInOrder({"--- licence.txt ---\nLicence line 1\nLicence line 2\n-- More: Enter for the next page, q to stop -- \n",
@@ -194,7 +211,7 @@ TEST_F(LineModeTest, LicenceAndReadmeArePagedOnRequest) {
   EXPECT_THAT(Out, Not(HasSubstr("end of licence.txt")));
   fs::remove(Tmp / "readme.txt");
   Run("r\n");
-  EXPECT_THAT(Out, HasSubstr("Could not open readme.txt file\n"));
+  EXPECT_THAT(Out, HasSubstr("Cannot open readme.txt: No such file or directory\n"));
 }
 
 TEST(LogPrinter, PrintsTheLinesTheLogGetsAsTheyCome) {

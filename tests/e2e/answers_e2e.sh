@@ -380,7 +380,7 @@ scenario_signal() {
   printf '[Parameters]\nAA=%s\n' "$d/src" > "$WORK/answers.ini"
   for sig in TERM INT HUP; do
     num=$(kill -l "$sig")
-    rm -rf "$t"
+    rm -rf "$t" "$WORK/out"
     (cd "$d" && exec "$PROG" --answers "$WORK/answers.ini" >"$WORK/out" 2>"$WORK/err") &
     pid=$!
     end=$((SECONDS + 30))

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "installtree/Answers.h"
@@ -103,6 +104,7 @@ TEST_F(AnswersTest, TypeAndComponentsMakeTheSelection) {
     Answers.InstallType = c.type;
     Answers.Components = c.components;
     Answers.BaseDir = Target;
+    Answers.AllowLowSpace = true;  // the update is larger than any disk
     // Parameters of components that are off are not asked for.
     if (c.states[6] == 'X') Answers.SetParam("CA", "docsrc");
     std::string label = "type " + (c.type ? std::to_string(*c.type) : "unset") + ", " +
@@ -161,6 +163,28 @@ TEST_F(AnswersTest, RefusedAnswersNameKeyValueAndReason) {
     EXPECT_EQ(Check(), c.text) << c.what;
   }
   EXPECT_FALSE(fs::exists(Target + "/new")) << "a check never creates the directory";
+}
+
+TEST_F(AnswersTest, TooLittleSpaceUnderLinux) {
+  Answers.InstallType = 0;  // the update, larger than any disk
+  Answers.SetParam("CA", "docsrc");
+  const std::string figures = "not enough free space: 1953126 MiB required, ";
+  std::string refused = Check();
+  EXPECT_EQ(refused.rfind("BaseDir=" + Target + ": " + figures, 0), 0u) << refused;
+  EXPECT_THAT(refused, ::testing::EndsWith(" MiB available; set AllowLowSpace=yes to install anyway"));
+  EXPECT_FALSE(fs::exists(Target));
+
+  tScriptedAsk person({anYes, anNo});  // create the directory, but not on a full disk
+  Read();
+  refused = Check(&person);
+  ASSERT_EQ(person.Asked.size(), 2u);
+  EXPECT_EQ(person.Asked[1].rfind("Not enough free space: 1953126 MiB required, ", 0), 0u) << person.Asked[1];
+  EXPECT_THAT(person.Asked[1], ::testing::EndsWith(" MiB available. Install anyway?"));
+  EXPECT_THAT(refused, ::testing::EndsWith(" MiB available.")) << "a person's No: the figures alone";
+
+  Read();
+  Answers.AllowLowSpace = true;
+  EXPECT_EQ(Check(), "<ok>");
 }
 
 TEST_F(AnswersTest, NothingIsWrittenBeforeCommit) {
