@@ -344,8 +344,8 @@ scenario_smallterm() {
   done
   $T capture-pane -p -J -t t | tr -d '\n' | grep -q 'install --text asks the same questions line by line' ||
     fail "the too-small message does not point to --text: $($T capture-pane -p -J -t t)"
-  $T kill-session -t t
-  $T new-session -d -s t -x 60 -y 15 "cd '$P' && TERM=dumb ./install --text; echo __EXIT=\$?; sleep 600"
+  # The same pane, the server kept: a new one may find the old one still going away.
+  $T respawn-pane -k -t t "cd '$P' && TERM=dumb ./install --text; echo __EXIT=\$?; sleep 600"
   for keys in '' 1 '' '' '' docsrc ''; do
     sleep 0.3
     $T send-keys -t t -l "$keys"

@@ -1089,12 +1089,11 @@ scenario_record() {
   rm -rf "$t"
   (cd "$d" && ./install --answers "$WORK/rec.ini" >"$WORK/replay.out" 2>&1) || fail "replay: $(cat "$WORK/replay.out")"
   diff "$WORK/FileList.first" "$t/FileList.txt" >&2 || fail "the replay's FileList.txt differs"
-  $T kill-session -t t
 
-  # install32: D:, mixed case, the manuals' sources typed in.
+  # install32: D:, mixed case, the manuals' sources typed in. The same pane, the server kept.
   local c="$WORK/c"
   mkdir -p "$c"
-  $T new-session -d -s t -x 80 -y 25 \
+  $T respawn-pane -k -t t \
     "cd '$d' && INSTALL32_DRIVES='C=$c;D=$d' INSTALL32_STARTMENU='C:\\Users\\tester\\Start Menu' LANG=C.UTF-8 TERMINFO='$TI' TERM=tmux-mono ./install32 --record '$WORK/rec32.ini' 2>'$WORK/stderr'; echo __EXIT=\$?; sleep 600"
   expect 'licence\.txt'
   to_type_page
