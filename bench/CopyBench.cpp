@@ -1,5 +1,7 @@
-// List-mode copy of 2,000 files totalling 200 MB, against `cp -r` of the same tree, and the
-// copy's peak memory.
+// List-mode copy of 2,000 files of 100 KiB and of 2,000 files of 1 KiB, in 40 directories,
+// against `cp -r` of the same tree; and the copy's peak memory.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,29 +12,46 @@
 
 namespace fs = std::filesystem;
 
-int main() {
-  const fs::path base = fs::temp_directory_path() / "qxbench-copy";
-  fs::remove_all(base);
-  const fs::path src = base / "src", target = base / "target", cpTarget = base / "cp";
-  const int files = 2000;
-  const std::size_t size = 100 * 1024;
+namespace {
+
+const fs::path kBase = fs::temp_directory_path() / "qxbench-copy";
+
+// Source tree and list file for `files` files of `size` bytes; answers the copy node of a
+// freshly read tree whose installation directory is `target`.
+std::unique_ptr<tInstDataRoot> Prepare(int files, std::size_t size, const fs::path& target) {
+  fs::remove_all(kBase);
+  const fs::path src = kBase / "src";
   std::string block(size, '\0');
-  std::ofstream list(base.string() + ".lst");
+  // The list file is named relative to the installer's directory, as install.dat names it.
+  std::ofstream list(kBase.string() + ".lst");
   for (int i = 0; i < files; ++i) {
-    std::string dir = std::string("dir").append(std::to_string(i % 40));
+    std::string dir = "dir" + std::to_string(i % 40);
     fs::create_directories(src / dir);
-    for (std::size_t k = 0; k < size; k += 4096) block[k] = char(i + k);
-    std::ofstream(src / dir / ("f" + std::to_string(i) + ".bin"), std::ios::binary) << block;
-    list << dir << "@" << dir << "/f" << i << ".bin\n";
+    for (std::size_t k = 0; k < size; k += 512) block[k] = char(i + k);
+    std::string name = std::to_string(i);
+    name.insert(0, 1, 'f').append(".bin");
+    std::ofstream(src / dir / name, std::ios::binary) << block;
+    list << dir << "@" << dir << "/" << name << "\n";
   }
   list.close();
-  std::ofstream(base.string() + ".dat") << "[A]@P@G\n[AA]C@P@Files@200000@|" << base.string() << ".lst@@Source\n";
-  auto root = ReadInstallDat(base.string() + ".dat");
+  std::ofstream(kBase.string() + ".dat") << "[A]@P@G\n[AA]C@P@Files@200000@|" << kBase.filename().string()
+                                         << ".lst@@Source\n";
+  auto root = ReadInstallDat(kBase.string() + ".dat");
   root->SetParamValue(target.string());
   auto* copy = static_cast<tInstDataCopy*>(static_cast<tInstDataParent*>(root->GetChild(0))->GetChild(0));
   copy->SetParamValue(src.string());
+  return root;
+}
 
-  auto ours = [&] { copy->Install(); };
+tInstDataCopy& CopyNode(tInstDataRoot& root) {
+  return *static_cast<tInstDataCopy*>(static_cast<tInstDataParent*>(root.GetChild(0))->GetChild(0));
+}
+
+void Measure(int files, std::size_t size, double aim, bool memory) {
+  const fs::path src = kBase / "src", target = kBase / "target", cpTarget = kBase / "cp";
+  auto root = Prepare(files, size, target);
+  tInstDataCopy& copy = CopyNode(*root);
+  auto ours = [&] { copy.Install(); };
   auto cp = [&] { bench::Shell("cp -r '" + src.string() + "' '" + cpTarget.string() + "'"); };
   auto clean = [&] {
     fs::remove_all(target);
@@ -40,15 +59,27 @@ int main() {
     fs::create_directories(target);
     bench::Shell("sync");
   };
-  bench::tPair r = bench::Alternate(5, ours, cp, clean);
-  std::printf("list-mode copy of %d files, %zu MB: %.3f s, cp -r %.3f s, ratio %.2fx (aim: at most 1.3x)\n", files,
-              files * size >> 20, r.Ours, r.Reference, r.Ratio());
-  clean();
-  long rss = bench::PeakRssKiB(ours);
-  std::printf("peak RSS of the copy (whole benchmark process, tree already read): %.1f MB (aim: under 20 MB)\n",
-              rss / 1024.0);
-  fs::remove_all(base);
-  fs::remove(base.string() + ".lst");
-  fs::remove(base.string() + ".dat");
+  bench::tPair r = bench::Alternate(7, ours, cp, clean);
+  double total = double(files) * double(size);
+  std::printf("list-mode copy of %d files of %zu KiB (%.1f MB): %.3f s, cp -r %.3f s, ratio %.2fx (aim: at most %.2fx)\n",
+              files, size >> 10, total / 1e6, r.Ours, r.Reference, r.Ratio(), aim);
+  if (memory) {
+    clean();
+    long rss = bench::PeakRssKiB(ours);
+    std::printf("peak RSS of the copy (whole benchmark process, tree already read): %.1f MB (aim: under 20 MB)\n",
+                rss / 1024.0);
+  }
+  fs::remove_all(kBase);
+  fs::remove(kBase.string() + ".lst");
+  fs::remove(kBase.string() + ".dat");
+}
+
+}  // namespace
+
+int main() {
+  // The list file is found relative to the current directory.
+  if (::chdir(kBase.parent_path().c_str()) != 0) return 1;
+  Measure(2000, 100 * 1024, 1.15, true);
+  Measure(2000, 1024, 1.3, false);
   return 0;
 }

@@ -53,9 +53,9 @@ bool MakeWavArchive(const std::string& fixture, int copies, const std::string& p
   if (!rar15test::ReadWholeFile(fixture, bytes) || !rar15test::WalkRar15(bytes, archive, err)) return false;
   for (const auto& e : archive.entries) {
     if (e.name != "BOATMO~1.WAV" || e.unpackedSize != kWavSize) continue;
-    tRarArchiveSpec layout;
+    tRarArchiveLayout layout;
     for (int i = 0; i < copies; ++i) {
-      tRarEntrySpec copy;
+      tRarEntryLayout copy;
       copy.Name = "BOAT" + std::to_string(1000 + i).substr(1) + ".WAV";
       copy.Data.assign(e.packed.begin(), e.packed.end());
       copy.Method = e.method;
@@ -176,9 +176,9 @@ int main(int argc, char** argv) {
   }
 
   // Stored extraction of a 100 MB archive made by our writer, against cat of the same bytes.
-  tRarArchiveSpec layout;
+  tRarArchiveLayout layout;
   for (int i = 0; i < 10; ++i) {
-    tRarEntrySpec e;
+    tRarEntryLayout e;
     e.Name = "DATA\\PART" + std::to_string(i) + ".BIN";
     e.Data.assign(10 << 20, char('a' + i));
     layout.Entries.push_back(std::move(e));

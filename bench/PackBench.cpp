@@ -183,7 +183,7 @@ void SecondOpinion(int archives, const fs::path& work) {
   uint64_t bytes = 0;
   for (int i = 0; i < archives; ++i) {
     const uint64_t seed = 1000 + uint64_t(i);
-    const tRarArchiveSpec layout = packtest::RandomPackedArchive(seed);
+    const tRarArchiveLayout layout = packtest::RandomPackedArchive(seed);
     const fs::path dir = work / "second";
     fs::remove_all(dir);
     fs::create_directories(dir);

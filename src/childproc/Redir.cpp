@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/SafeFiles.h"
 #include "strutil/StrUtil.h"
 
 namespace {
@@ -37,9 +38,11 @@ bool tRedirExec::Execute(const std::string& Path, const std::string& Params, con
   if (!Terminated_) return false;
 
   CloseFiles();
-  OutFile_ = Platform().OpenFile(OutName_, "wb");
+  // Made new and exclusively: a leftover or a planted link at either name is replaced, never
+  // written through.
+  OutFile_ = CreateFreshFile(OutName_);
   if (OutFile_) Created_ = true;
-  if (OutFile_) ErrFile_ = Platform().OpenFile(ErrName_, "wb");
+  if (OutFile_) ErrFile_ = CreateFreshFile(ErrName_);
   if (!OutFile_ || !ErrFile_) {
     ReturnCode_ = errno ? errno : EIO;
     return false;
@@ -53,12 +56,10 @@ bool tRedirExec::Execute(const std::string& Path, const std::string& Params, con
   }
   ReturnCode_ = exitCode;
 
-  CloseFiles();
-  // A capture file that cannot be reopened simply has no lines to give.
-  OutFile_ = Platform().OpenFile(OutName_, "rb");
-  ErrFile_ = Platform().OpenFile(ErrName_, "rb");
-  OutDone_ = !OutFile_;
-  ErrDone_ = !ErrFile_;
+  // Read back through the same descriptors rather than by name again; a file that cannot be
+  // rewound simply has no lines to give.
+  OutDone_ = std::fseek(OutFile_.get(), 0, SEEK_SET) != 0;
+  ErrDone_ = std::fseek(ErrFile_.get(), 0, SEEK_SET) != 0;
   ReadErrors_ = 0;
   MsgText_.clear();
   LongRest_.clear();

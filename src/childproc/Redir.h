@@ -1,7 +1,8 @@
 #pragma once
 // Runs one outside program to completion with its standard output and standard error caught
 // in "qxTemp.Out" and "qxTemp.Err" in the current directory, then hands the caught text back
-// line by line: every standard-output line first, then every standard-error line.
+// line by line: every standard-output line first, then every standard-error line. The two
+// files are made new for every run; whatever stood at their names is removed, not followed.
 
 #include <functional>
 #include <string>

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 class eInstallError : public std::runtime_error {
  public:
@@ -30,10 +31,16 @@ class eSilentParamError : public eParamError {
   using eParamError::eParamError;
 };
 
-// This node failed; the run goes on.
+// This node failed; the run goes on. A detail, when there is one, says why on a log line of
+// its own after the message.
 class eChildError : public eInstallError {
  public:
-  using eInstallError::eInstallError;
+  explicit eChildError(const std::string& message, std::string detail = std::string())
+      : eInstallError(message), Detail_(std::move(detail)) {}
+  const std::string& Detail() const { return Detail_; }
+
+ private:
+  std::string Detail_;
 };
 
 // The installation cannot go on.

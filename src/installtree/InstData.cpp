@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "installtree/Errors.h"
+#include "installtree/NodeArena.h"
 #include "installtree/Notify.h"
 #include "strutil/StrUtil.h"
 
@@ -24,18 +25,27 @@ char TagStateChar(tSelectState s) {
   }
 }
 
-std::string tLineFields::Next() {
-  std::size_t end = Text_.find('@', Pos_);
-  if (end == std::string::npos) end = Text_.size();
-  std::string field = Trim(Text_.substr(Pos_, end - Pos_));
-  Pos_ = end < Text_.size() ? end + 1 : end;
-  return field;
+std::string_view tLineFields::NextView() {
+  // Fields are a few characters long: a plain scan beats a library search here.
+  const char* const text = Text_.data();
+  const char* const end = text + Text_.size();
+  const char* from = text + Pos_;
+  const char* to = from;
+  while (to != end && *to != '@') ++to;
+  Pos_ = static_cast<std::size_t>(to - text) + (to != end ? 1 : 0);
+  while (from != to && static_cast<unsigned char>(*from) <= 32) ++from;
+  while (to != from && static_cast<unsigned char>(to[-1]) <= 32) --to;
+  return std::string_view(from, static_cast<std::size_t>(to - from));
 }
+
+void* tInstData::operator new(std::size_t size) { return nodearena::Allocate(size); }
+
+void tInstData::operator delete(void* node, std::size_t size) noexcept { nodearena::Release(node, size); }
 
 tInstData::tInstData() = default;
 
-tInstData::tInstData(tLineFields& fields, const tNodeId& id) : Id(id) {
-  std::string letter = fields.Next();
+tInstData::tInstData(tLineFields& fields, std::string_view id) : Id(id) {
+  std::string_view letter = fields.NextView();
   if (letter.empty()) throw eInstDatError("No selection state.");
   switch (letter[0]) {
     case 'P':
@@ -47,7 +57,7 @@ tInstData::tInstData(tLineFields& fields, const tNodeId& id) : Id(id) {
     case 'H': State = ssHidden; break;
     default: throw eInstDatError("Invalid selection state");
   }
-  Title = LimitText(fields.Next());
+  Title = fields.NextView().substr(0, kMaxText);
 }
 
 tInstData::~tInstData() { TreeChanged(); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum tSelectState : uint8_t { ssYes = 0, ssNo = 1, ssPart = 2, ssMandatory = 3, ssHidden = 4 };
@@ -25,16 +26,23 @@ constexpr std::size_t kMaxIdLength = 10;
 char TagStateChar(tSelectState s);
 
 // The remaining fields of an install.dat line, taken one "@"-separated field at a time.
+// Looks at the caller's text, which must outlive it; a temporary text is kept.
 class tLineFields {
  public:
-  explicit tLineFields(std::string text) : Text_(std::move(text)) {}
+  explicit tLineFields(std::string_view text) : Text_(text) {}
+  explicit tLineFields(const char* text) : Text_(text) {}
+  explicit tLineFields(std::string&& text) : Kept_(std::move(text)), Text_(Kept_) {}
+  tLineFields(const tLineFields&) = delete;
+  tLineFields& operator=(const tLineFields&) = delete;
   // The text before the next "@", trimmed; what follows it stays. Empty when nothing is left.
-  std::string Next();
+  std::string_view NextView();
+  std::string Next() { return std::string(NextView()); }
   // What is left, as it stands.
-  std::string Rest() const { return Text_.substr(Pos_); }
+  std::string_view Rest() const { return Text_.substr(Pos_); }
 
  private:
-  std::string Text_;
+  std::string Kept_;
+  std::string_view Text_;
   std::size_t Pos_ = 0;
 };
 
@@ -45,10 +53,13 @@ using tParamList = std::vector<tInstData*>;  // not owning
 class tInstData {
  public:
   // Reads the state letter and the title.
-  tInstData(tLineFields& fields, const tNodeId& id);
+  tInstData(tLineFields& fields, std::string_view id);
   virtual ~tInstData();
   tInstData(const tInstData&) = delete;
   tInstData& operator=(const tInstData&) = delete;
+  // Nodes come from the node arena; whoever owns a node still releases it with delete.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* node, std::size_t size) noexcept;
 
   // Selection.
   virtual tSelectState GetState() const = 0;
@@ -88,9 +99,8 @@ class tInstData {
   tSelectState RawState() const { return State; }
   void SetRawState(tSelectState s);
 
-  bool Free = true;
-  tNodeId Id;
   tInstDataParent* Parent = nullptr;  // not owning; none for the root
+  tNodeId Id;
   std::string Title;
 
  protected:
@@ -102,7 +112,12 @@ class tInstData {
   static void TreeChanged();
 
  private:
-  tSelectState State = ssYes;
   mutable uint64_t CacheGeneration = 0;
+  tSelectState State = ssYes;
   mutable tSelectState Cached = ssYes;
+
+ public:
+  // The byte-sized members last, so that a derived class's first member fills the space
+  // after them: a big tree takes noticeably less memory.
+  bool Free = true;
 };

@@ -1,5 +1,7 @@
 #include "installtree/InstDataCopy.h"
 
+#include <unordered_set>
+
 #include "installtree/Ask.h"
 #include "installtree/Cancel.h"
 #include "installtree/Errors.h"
@@ -98,25 +100,31 @@ void tInstDataCopy::CopySingleFile(const std::string& targetDir) {
 
 void tInstDataCopy::CopyList(const std::string& targetDir) {
   std::string sourceDir = IncludeTrailingSeparator(Value);
+  // Destination directories this copy has checked and made: many files share one, and each
+  // is checked and made only once.
+  std::unordered_set<std::string> ready;
   bool opened = ForEachListLine([&](const std::string& destField, const std::string& file) {
     // The file in hand is complete; a cancelled run stops before the next one.
     if (CancelRequested()) throw eCancelled();
     if (std::string problem = ListLineProblem(destField, file); !problem.empty()) throw eChildError(problem);
     std::string sub = (destField == "." || destField == ".\\") ? std::string() : destField;
     std::string dir = ApplyNameCase(IncludeTrailingSeparator(targetDir + sub));
-    RequireInside(dir);
-    if (!ForceDirs(dir)) throw eChildError("could not create directory " + dir);
+    if (!ready.count(dir)) {
+      RequireInside(dir);
+      if (!ForceDirs(dir)) throw eChildError("could not create directory " + dir);
+      ready.insert(dir);
+    }
     std::string name = StripPath(file);
     std::string src = sourceDir + file;
     std::string dst = dir + name;
-    if (!Platform().CopyFile(src, dst, true)) {
+    // Copied writable: the read-only bit of the source is cleared on the new file itself.
+    if (!Platform().CopyFile(src, dst, true, true)) {
       // The file may also lie directly in the source directory.
       src = sourceDir + name;
-      if (!Platform().CopyFile(src, dst, true))
+      if (!Platform().CopyFile(src, dst, true, true))
         throw eChildError("error copying \r\n" + src + "\r\nto\r\n" + dst);
     }
     AddFileListLine(" Cpy " + dst);
-    Platform().ClearReadOnly(dst);
   });
   if (!opened) throw eChildError("Could not open input file '" + ListFile() + "'.");
 }

@@ -8,12 +8,14 @@
 #include "platform/Platform.h"
 #include "strutil/StrUtil.h"
 
-tInstDataLeaf::tInstDataLeaf(tLineFields& fields, const tNodeId& id) : tInstData(fields, id) {
+tInstDataLeaf::tInstDataLeaf(tLineFields& fields, std::string_view id) : tInstData(fields, id) {
   // A malformed size counts as 0 KiB: the reader reports no error for it, and 0 neither
   // inflates the space check nor hides a real requirement behind a wrapped number.
-  if (!ParseInt32(fields.Next(), OwnSizeKiB)) OwnSizeKiB = 0;
-  Arg1 = ApplyNameCase(LimitText(fields.Next()));
-  Arg2 = ApplyNameCase(LimitText(fields.Next()));
+  if (!ParseInt32(fields.NextView(), OwnSizeKiB)) OwnSizeKiB = 0;
+  Arg1 = fields.NextView().substr(0, kMaxText);
+  ApplyNameCaseInPlace(Arg1);
+  Arg2 = fields.NextView().substr(0, kMaxText);
+  ApplyNameCaseInPlace(Arg2);
 }
 
 tSelectState tInstDataLeaf::GetState() const {
@@ -90,8 +92,8 @@ std::string tInstDataLeaf::RequireInside(const std::string& path) {
   return path;
 }
 
-tInstDataParam::tInstDataParam(tLineFields& fields, const tNodeId& id) : tInstDataLeaf(fields, id) {
-  Prompt = LimitText(fields.Next());
+tInstDataParam::tInstDataParam(tLineFields& fields, std::string_view id) : tInstDataLeaf(fields, id) {
+  Prompt = fields.NextView().substr(0, kMaxText);
 }
 
 void tInstDataParam::SetParamValue(const std::string& value) { Value = LimitText(value); }

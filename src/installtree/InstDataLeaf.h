@@ -10,7 +10,7 @@
 class tInstDataLeaf : public tInstData {
  public:
   // Reads state, title, size and the two arguments.
-  tInstDataLeaf(tLineFields& fields, const tNodeId& id);
+  tInstDataLeaf(tLineFields& fields, std::string_view id);
 
   tSelectState GetState() const override;
   void SetState(tSelectState s) override;
@@ -49,7 +49,7 @@ class tInstDataLeaf : public tInstData {
 class tInstDataParam : public tInstDataLeaf {
  public:
   // Reads the leaf fields and the prompt.
-  tInstDataParam(tLineFields& fields, const tNodeId& id);
+  tInstDataParam(tLineFields& fields, std::string_view id);
 
   std::string GetParamValue() const override { return Value; }
   void SetParamValue(const std::string& value) override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 #include "installtree/Cancel.h"
 #include "installtree/Errors.h"
@@ -142,6 +143,7 @@ void tInstDataParent::Install() {
       child->Install();
     } catch (const eChildError& e) {
       Log(e.what());
+      if (!e.Detail().empty()) Log(e.Detail());
       child->MarkFailed();
       // A part of a mandatory or hidden group failing fails the group.
       if (RawState() == ssMandatory || RawState() == ssHidden) throw eChildError(Title + " could not be installed.");
@@ -150,9 +152,9 @@ void tInstDataParent::Install() {
 }
 
 void tInstDataParent::AddChild(std::unique_ptr<tInstData> node) {
-  tNodeId key = node->Id;
+  std::string_view key = node->Id;
   if (key.size() > Id.size() + 1) {
-    key.resize(Id.size() + 1);
+    key = key.substr(0, Id.size() + 1);
     // Every child's identifier is this group's plus one character, so that character
     // alone tells them apart.
     for (const auto* list : {&Selectable, &Mandatory, &Hidden})
@@ -161,16 +163,15 @@ void tInstDataParent::AddChild(std::unique_ptr<tInstData> node) {
           c->AddChild(std::move(node));
           return;
         }
-    throw eInstDatError("invalid child item [" + key + "]");
+    throw eInstDatError("invalid child item [" + std::string(key) + "]");
   }
-  if (key.empty() || key.size() != Id.size() + 1 || key.compare(0, Id.size(), Id) != 0)
-    throw eInstDatError("invalid child item [" + key + "]");
+  if (key.empty() || key.size() != Id.size() + 1 || !std::equal(Id.begin(), Id.end(), key.begin()))
+    throw eInstDatError("invalid child item [" + std::string(key) + "]");
   node->Parent = this;
-  switch (node->RawState()) {
-    case ssMandatory: Mandatory.push_back(std::move(node)); break;
-    case ssHidden: Hidden.push_back(std::move(node)); break;
-    default: Selectable.push_back(std::move(node)); break;
-  }
+  auto& list = node->RawState() == ssMandatory ? Mandatory : node->RawState() == ssHidden ? Hidden : Selectable;
+  // Room for a few at once: a big install.dat would otherwise grow every list step by step.
+  if (list.empty()) list.reserve(8);
+  list.push_back(std::move(node));
   TreeChanged();
 }
 

@@ -10,7 +10,7 @@
 
 class tInstDataParent : public tInstData {
  public:
-  tInstDataParent(tLineFields& fields, const tNodeId& id) : tInstData(fields, id) {}
+  tInstDataParent(tLineFields& fields, std::string_view id) : tInstData(fields, id) {}
   ~tInstDataParent() override;
 
   tSelectState GetState() const override;

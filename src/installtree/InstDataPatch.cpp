@@ -9,6 +9,7 @@
 #include "installtree/InstDataRoot.h"
 #include "installtree/InstallExtractor.h"
 #include "platform/Platform.h"
+#include "platform/SafeFiles.h"
 #include "strutil/StrUtil.h"
 
 namespace {
@@ -51,7 +52,8 @@ void tInstDataPatch::Install() {
     AddFileListLine("[Pat " + Archive + "]");
     Log("UnRARing '" + Archive + "'...");
     if (!FileExists(Archive)) throw eChildError("'" + Archive + "' not found.");
-    if (!ExtractArchive(Archive, ActionDir())) throw eChildError("Error unRARing '" + Archive + "'.");
+    std::string failure;
+    if (!ExtractArchive(Archive, ActionDir(), failure)) throw eChildError("Error unRARing '" + Archive + "'.", failure);
     Log("~ OK");
     std::string savedDir = Platform().CurrentDir();
     if (!Platform().ChangeDir(workDir))
@@ -117,7 +119,8 @@ void tInstDataPatch::RecordOutcome(bool succeeded, const std::string& workDir) {
     MarkFailed();
     return;
   }
+  // Below the extraction directory only, and never through a link planted on the way.
+  tSafeTree work(workDir);
   for (const auto& update : UpdateFiles)
-    if (!Platform().RemoveFile(ApplyNameCase(IncludeTrailingSeparator(workDir) + update)))
-      Log("Could not delete file " + update);
+    if (work.RemoveFile(ApplyNameCase(update)) != 0) Log("Could not delete file " + update);
 }

@@ -16,23 +16,31 @@ namespace {
 
 tInstDataRoot* gCurrentRoot = nullptr;
 
-// Case conversion of a whole text by mode, then "\" to the path separator.
-std::string ConvertCase(const std::string& s, int mode) {
-  std::string r = s;
-  char sep = Platform().PathSep();
-  if (mode == 0) {
-    r = LowerCase(r);
-  } else if (mode == 1) {
-    r = UpperCase(r);
-  } else if (mode == 2) {
-    for (std::size_t i = 0; i < r.size(); ++i) {
-      bool wordStart = i == 0 || s[i - 1] == ' ' || s[i - 1] == '_' || s[i - 1] == sep;
-      r[i] = wordStart ? UpperChar(r[i]) : LowerChar(r[i]);
-    }
+// Case conversion by mode of the text from `from` on, then "\\" to the path separator `sep`,
+// in place.
+void ConvertCase(std::string& r, std::size_t from, int mode, char sep) {
+  char* const begin = r.data() + from;
+  char* const end = r.data() + r.size();
+  switch (mode) {
+    case 0:
+      for (char* c = begin; c != end; ++c) *c = *c == '\\' ? sep : LowerChar(*c);
+      return;
+    case 1:
+      for (char* c = begin; c != end; ++c) *c = *c == '\\' ? sep : UpperChar(*c);
+      return;
+    case 2:
+      // Blanks, "_" and separators look the same in either case, so the converted left
+      // neighbour tells a word start as well as the original.
+      for (char* c = begin; c != end; ++c) {
+        bool wordStart = c == begin || c[-1] == ' ' || c[-1] == '_' || c[-1] == sep;
+        *c = wordStart ? UpperChar(*c) : LowerChar(*c);
+      }
+      break;
+    default:
+      break;
   }
-  for (char& c : r)
-    if (c == '\\') c = sep;
-  return r;
+  for (char* c = begin; c != end; ++c)
+    if (*c == '\\') *c = sep;
 }
 
 }  // namespace
@@ -40,7 +48,16 @@ std::string ConvertCase(const std::string& s, int mode) {
 tInstDataRoot* CurrentRoot() { return gCurrentRoot; }
 
 std::string ApplyNameCase(const std::string& s) {
-  return gCurrentRoot ? gCurrentRoot->ApplyNameCase(s) : ConvertCase(s, 0);
+  std::string r = s;
+  ApplyNameCaseInPlace(r);
+  return r;
+}
+
+void ApplyNameCaseInPlace(std::string& s) {
+  if (gCurrentRoot)
+    gCurrentRoot->ApplyNameCaseInPlace(s);
+  else
+    ConvertCase(s, 0, 0, Platform().PathSep());
 }
 
 void AddFileListLine(const std::string& line) {
@@ -80,16 +97,27 @@ std::string tInstDataRoot::GetTargetDir() const {
 }
 
 std::string tInstDataRoot::ApplyNameCase(const std::string& s) const {
-  if (!Platform().IsWin32() && !s.empty() && s[0] == '/') {
+  std::string r = s;
+  ApplyNameCaseInPlace(r);
+  return r;
+}
+
+void tInstDataRoot::ApplyNameCaseInPlace(std::string& s) const {
+  if (s.empty()) return;
+  const tPlatform& platform = Platform();
+  const char sep = platform.PathSep();
+  std::size_t from = 0;
+  if (s[0] == '/' && !platform.IsWin32()) {
     // On a case-sensitive file system the directory the user chose must stay as typed, or
     // the files would land somewhere else than FileList.txt and the log.
     const std::string& target = BaseDir;
-    std::string prefix = IncludeTrailingSeparator(target);
-    if (s == target) return s;
-    if (s.compare(0, prefix.size(), prefix) == 0)
-      return prefix + ConvertCase(s.substr(prefix.size()), NameCase);
+    if (s == target) return;
+    bool hasSep = !target.empty() && target.back() == sep;
+    std::size_t prefix = target.size() + (hasSep ? 0 : 1);
+    if (s.size() >= prefix && s.compare(0, target.size(), target) == 0 && (hasSep || s[target.size()] == sep))
+      from = prefix;
   }
-  return ConvertCase(s, NameCase);
+  ConvertCase(s, from, NameCase, sep);
 }
 
 std::string tInstDataRoot::PlaceholderDir() const {
@@ -104,9 +132,12 @@ std::string tInstDataRoot::ApplyNameCaseAround(const std::string& text) const {
   std::string r;
   if (Platform().IsWin32()) {
     for (char c : text) c == kInstallDirMark ? r += dir : r += c;
-    return ConvertCase(r, NameCase);
+    ConvertCase(r, 0, NameCase, Platform().PathSep());
+    return r;
   }
-  for (char c : ConvertCase(text, NameCase)) c == kInstallDirMark ? r += dir : r += c;
+  std::string converted = text;
+  ConvertCase(converted, 0, NameCase, Platform().PathSep());
+  for (char c : converted) c == kInstallDirMark ? r += dir : r += c;
   return r;
 }
 

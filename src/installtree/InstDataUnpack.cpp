@@ -18,6 +18,10 @@ void tInstDataUnpack::Install() {
   AddFileListLine("[RAR " + Arg1 + "]");
   Log("UnRARing '" + Arg1 + "'...");
   if (!FileExists(Arg1)) throw eChildError("'" + Arg1 + "' not found.");
-  if (!ExtractArchive(Arg1, ApplyNameCase(ActionDir()))) throw eChildError("Error unRARing '" + Arg1 + "'.");
+  std::string failure;
+  // Its own directory may not lead out through a link either; below it the extractor
+  // follows none.
+  if (!ExtractArchive(Arg1, TargetDir(), failure))
+    throw eChildError("Error unRARing '" + Arg1 + "'.", failure);
   Log("~ OK");
 }

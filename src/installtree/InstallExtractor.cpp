@@ -29,11 +29,12 @@ class tCancelCheck : public tRarNotifier {
 
 }  // namespace
 
-bool ExtractArchive(const std::string& archive, const std::string& destination) {
+bool ExtractArchive(const std::string& archive, const std::string& destination, std::string& failure) {
   tInstallExtractor extractor(archive, std::make_unique<tCancelCheck>());
   // A damaged, encrypted or hostile entry fails the archive, although the walk goes on.
   bool whole = extractor.Extract(IncludeTrailingSeparator(destination), true) == eOK && extractor.EntriesInError() == 0;
   // A walk the run's cancel ended is no fault of the archive's.
   if (CancelRequested()) throw eCancelled();
+  failure = whole ? std::string() : extractor.FirstFailure().Text();
   return whole;
 }

@@ -16,6 +16,7 @@ class tInstallExtractor : public tRarExtractor {
 };
 
 // Extracts the archive below `destination` with paths. True only when the whole archive
-// came out: the walk ended with eOK and no entry was in error. Raises eCancelled when the
-// run was cancelled (the walk stops between two entries).
-bool ExtractArchive(const std::string& archive, const std::string& destination);
+// came out: the walk ended with eOK and no entry was in error. Otherwise `failure` names the
+// first entry that failed and why. Raises eCancelled when the run was cancelled (the walk
+// stops between two entries).
+bool ExtractArchive(const std::string& archive, const std::string& destination, std::string& failure);

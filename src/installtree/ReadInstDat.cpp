@@ -1,9 +1,14 @@
 #include "installtree/ReadInstDat.h"
 
+#include <unistd.h>
+
+#include <bitset>
 #include <cerrno>
 #include <cstring>
-#include <functional>
-#include <map>
+#include <deque>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "installtree/Errors.h"
 #include "installtree/InstDataBatch.h"
@@ -21,73 +26,201 @@
 
 namespace {
 
-using tNodeFactory = std::function<std::unique_ptr<tInstData>(tLineFields&, const tNodeId&, tInstDataRoot&)>;
+// install.dat in large blocks: one read call a block, lines found in place, and no copy of
+// a line at all.
+class tLineSource {
+ public:
+  explicit tLineSource(int fd) : Fd(fd), Buffer(kBlock) {}
+  // The next line without its line end ("\n", "\r\n"), as ReadLine gives it; it stays valid
+  // until the next call. False at the end of the file and on a read error (Error tells).
+  bool Next(std::string_view& line);
+  int Error = 0;
 
-template <class T>
-tNodeFactory Make() {
-  return [](tLineFields& fields, const tNodeId& id, tInstDataRoot&) { return std::make_unique<T>(fields, id); };
+ private:
+  static constexpr std::size_t kBlock = 64 * 1024;
+  static std::string_view WithoutReturn(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+  }
+  int Fd;
+  std::vector<char> Buffer;
+  std::size_t Begin = 0, End = 0;
+  bool AtEnd = false;
+};
+
+bool tLineSource::Next(std::string_view& line) {
+  for (;;) {
+    const char* data = Buffer.data();
+    if (const void* nl = std::memchr(data + Begin, '\n', End - Begin)) {
+      std::size_t at = static_cast<std::size_t>(static_cast<const char*>(nl) - data);
+      line = WithoutReturn(std::string_view(data + Begin, at - Begin));
+      Begin = at + 1;
+      return true;
+    }
+    if (AtEnd) {
+      if (Begin == End) return false;
+      line = WithoutReturn(std::string_view(data + Begin, End - Begin));
+      Begin = End;
+      return true;
+    }
+    // The unfinished line moves to the front; a line longer than the block widens it.
+    if (Begin > 0) {
+      std::memmove(Buffer.data(), data + Begin, End - Begin);
+      End -= Begin;
+      Begin = 0;
+    }
+    if (End == Buffer.size()) Buffer.resize(Buffer.size() * 2);
+    ssize_t n = ::read(Fd, Buffer.data() + End, Buffer.size() - End);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      Error = errno;
+      return false;
+    }
+    if (n == 0) AtEnd = true;
+    End += static_cast<std::size_t>(n);
+  }
 }
 
-// Kind letters, case-sensitive; an empty kind makes a group.
-const std::map<char, tNodeFactory>& NodeKinds() {
-  static const std::map<char, tNodeFactory> kinds = {
-      {'U', Make<tInstDataUnpack>()},
-      {'D', Make<tInstDataDir>()},
-      {'I', Make<tInstDataIni>()},
-      {'B', Make<tInstDataBatch>()},
-      {'S', Make<tInstDataStartMenu>()},
-      {'O', Make<tInstDataDesktopObject>()},
-      {'L', Make<tInstDataSymLinkObject>()},
-      {'C', Make<tInstDataCopy>()},
-      {'P', [](tLineFields& fields, const tNodeId& id, tInstDataRoot& root) -> std::unique_ptr<tInstData> {
-         return std::make_unique<tInstDataPatch>(fields, id, root);
-       }},
+// Places the nodes of one reading as the root's AddChild does, without walking down from
+// the root and along the siblings for every node. A node's group is looked for along the
+// previous node's group and its ancestors first, where it is in a file that keeps each
+// group's lines together, and else in an index of all groups by identifier, made the first
+// time it is needed. Once an identifier comes a second time, the root's walk takes over
+// for the rest of the file, because then it is the walk that decides which of the two a
+// child goes under.
+class tTreeBuilder {
+ public:
+  explicit tTreeBuilder(tInstDataRoot& root) : Root(root) {
+    Slots.push_back(tSlot{&root, nullptr, {}});
+    Last = &Slots.back();
+  }
+  // `group` is the node itself when it is a group, else null.
+  void Add(std::unique_ptr<tInstData> node, tInstDataParent* group);
+
+ private:
+  struct tSlot {
+    tInstDataParent* Group;
+    tSlot* Up;               // the slot of the group's parent
+    std::bitset<256> Taken;  // last characters of the children placed so far
   };
-  return kinds;
+  tSlot* Find(std::string_view id);
+
+  tInstDataRoot& Root;
+  std::deque<tSlot> Slots;  // every group placed so far, the root first
+  std::unordered_map<std::string_view, tSlot*> Index;  // keys look at the groups' own Id
+  bool Indexed = false;
+  tSlot* Last;
+  bool Walk = false;
+};
+
+// Identifiers are a few characters long: compared without a library call.
+bool SameId(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+tTreeBuilder::tSlot* tTreeBuilder::Find(std::string_view id) {
+  for (tSlot* slot = Last; slot && slot->Group->Id.size() >= id.size(); slot = slot->Up)
+    if (slot->Group->Id.size() == id.size()) {
+      if (SameId(slot->Group->Id, id)) return slot;
+      break;
+    }
+  if (!Indexed) {
+    for (tSlot& slot : Slots) Index.emplace(std::string_view(slot.Group->Id), &slot);
+    Indexed = true;
+  }
+  auto it = Index.find(id);
+  return it == Index.end() ? nullptr : it->second;
+}
+
+void tTreeBuilder::Add(std::unique_ptr<tInstData> node, tInstDataParent* group) {
+  if (!Walk) {
+    std::string_view id = node->Id;
+    tSlot* slot = Find(id.substr(0, id.size() - 1));
+    auto last = static_cast<unsigned char>(id.back());
+    if (slot && !slot->Taken.test(last)) {
+      slot->Taken.set(last);
+      slot->Group->AddChild(std::move(node));
+      Last = slot;
+      if (group) {
+        // Its own lines most likely follow.
+        Slots.push_back(tSlot{group, slot, {}});
+        Last = &Slots.back();
+        if (Indexed) Index.emplace(std::string_view(group->Id), Last);
+      }
+      return;
+    }
+    // No such group (the walk reports why), or a second node of this identifier.
+    Walk = true;
+  }
+  Root.AddChild(std::move(node));
+}
+
+// The node of kind letter `kind`; null for a letter not in the table.
+std::unique_ptr<tInstData> MakeAction(char kind, tLineFields& fields, std::string_view id, tInstDataRoot& root) {
+  switch (kind) {
+    case 'U': return std::make_unique<tInstDataUnpack>(fields, id);
+    case 'D': return std::make_unique<tInstDataDir>(fields, id);
+    case 'I': return std::make_unique<tInstDataIni>(fields, id);
+    case 'B': return std::make_unique<tInstDataBatch>(fields, id);
+    case 'S': return std::make_unique<tInstDataStartMenu>(fields, id);
+    case 'O': return std::make_unique<tInstDataDesktopObject>(fields, id);
+    case 'L': return std::make_unique<tInstDataSymLinkObject>(fields, id);
+    case 'C': return std::make_unique<tInstDataCopy>(fields, id);
+    case 'P': return std::make_unique<tInstDataPatch>(fields, tNodeId(id), root);
+    default: return nullptr;
+  }
 }
 
 // The line starts with the upper-case key, compared without regard to ASCII case.
-bool HasKey(const std::string& line, const char* key) {
+bool HasKey(std::string_view line, const char* key) {
   std::size_t i = 0;
   for (; key[i]; ++i) {
     if (i >= line.size()) return false;
-    char c = line[i];
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    if (c != key[i]) return false;
+    if (UpperChar(line[i]) != key[i]) return false;
   }
   return true;
 }
 
 // The reader's message for a line; control characters show in caret form, so a crafted
-// line cannot play tricks on the screen that shows the message.
-std::string InvalidLine(const std::string& line) { return "invalid line in install.dat: '" + EscapeControls(line) + "'"; }
+// line cannot play tricks on the screen that shows the message. Made only for a line that
+// fails.
+std::string InvalidLine(std::string_view line) {
+  return "invalid line in install.dat: '" + EscapeControls(std::string(line)) + "'";
+}
 
-void ReadNodeLine(tInstDataRoot& root, const std::string& trimmed, const std::string& line) {
-  const std::string invalid = InvalidLine(line);
-  std::string rest = trimmed.substr(1);
-  tNodeId id = CutAt(']', rest);
-  rest = TrimLeft(rest);
-  if (id.empty() || rest.empty()) throw eInstDatError(invalid);
+void ReadNodeLine(tTreeBuilder& tree, tInstDataRoot& root, std::string_view trimmed, std::string_view line) {
+  std::string_view rest = trimmed.substr(1);
+  std::size_t close = 0;
+  while (close < rest.size() && rest[close] != ']') ++close;  // a few characters: no library search
+  std::string_view id = rest.substr(0, close);
+  rest = close == rest.size() ? std::string_view() : rest.substr(close + 1);
+  while (!rest.empty() && static_cast<unsigned char>(rest.front()) <= 32) rest.remove_prefix(1);
+  if (id.empty() || rest.empty()) throw eInstDatError(InvalidLine(line));
   // A longer identifier would be cut and could land on a sibling's place unnoticed.
-  if (id.size() > kMaxIdLength) throw eInstDatError(invalid + "(Identifier longer than 10 characters.)");
+  if (id.size() > kMaxIdLength) throw eInstDatError(InvalidLine(line) + "(Identifier longer than 10 characters.)");
   tLineFields fields(rest);
-  std::string kind = fields.Next();
+  std::string_view kind = fields.NextView();
 
-  tNodeFactory make = Make<tInstDataParent>();
-  if (!kind.empty()) {
-    auto it = NodeKinds().find(kind[0]);
-    if (it == NodeKinds().end()) throw eInstDatError(invalid);
-    make = it->second;
-  }
   // Groups and actions alike: the node's own complaint goes in parentheses.
   std::unique_ptr<tInstData> node;
+  tInstDataParent* group = nullptr;
   try {
-    node = make(fields, id, root);
+    if (kind.empty()) {
+      auto made = std::make_unique<tInstDataParent>(fields, id);
+      group = made.get();
+      node = std::move(made);
+    } else {
+      node = MakeAction(kind[0], fields, id, root);
+    }
   } catch (const std::exception& e) {
-    throw eInstDatError(invalid + "(" + e.what() + ")");
+    throw eInstDatError(InvalidLine(line) + "(" + e.what() + ")");
   }
-  if (!Trim(fields.Rest()).empty()) throw eInstDatError(invalid);
-  root.AddChild(std::move(node));
+  if (!node) throw eInstDatError(InvalidLine(line));
+  if (!TrimView(fields.Rest()).empty()) throw eInstDatError(InvalidLine(line));
+  tree.Add(std::move(node), group);
 }
 
 }  // namespace
@@ -97,34 +230,36 @@ std::unique_ptr<tInstDataRoot> ReadInstallDat(const std::string& path) {
   if (!file) throw eIoError("Cannot open " + path + ": " + tPlatform::ErrorText(errno));
   auto root = std::make_unique<tInstDataRoot>();
   const std::string baseKey = Platform().BaseDirKey();
+  tLineSource lines(::fileno(file.get()));
+  tTreeBuilder tree(*root);
 
-  std::string line;
+  std::string_view line;
   bool first = true;
-  while (ReadLine(file.get(), line)) {
+  while (lines.Next(line)) {
     // An editor's byte-order mark is not part of the first line.
-    if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    if (first && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
     first = false;
-    if (line.size() > kMaxText) line.resize(kMaxText);
+    line = line.substr(0, kMaxText);
     // A NUL byte would cut every name made from the line short at the host's C calls.
-    if (line.find('\0') != std::string::npos) throw eInstDatError(InvalidLine(line));
-    std::string t = Trim(line);
-    if (!t.empty() && t[0] == ';') continue;
-    if (t.empty()) continue;
-    if (HasKey(t, "PRODUCT=")) {
-      root->Product = CopyFrom(t, 9);
+    if (line.find('\0') != std::string_view::npos) throw eInstDatError(InvalidLine(line));
+    std::string_view t = TrimView(line);
+    if (t.empty() || t[0] == ';') continue;
+    // No header key starts with "[", so node lines, the bulk of the file, are told first.
+    if (t[0] == '[') {
+      ReadNodeLine(tree, *root, t, line);
+    } else if (HasKey(t, "PRODUCT=")) {
+      root->Product = t.substr(8);
     } else if (HasKey(t, "BASEUNX=") || HasKey(t, "BASEDIR=")) {
-      if (HasKey(t, baseKey.c_str())) root->BaseDir = CopyFrom(t, 9);
+      if (HasKey(t, baseKey.c_str())) root->BaseDir = t.substr(8);
     } else if (HasKey(t, "INSTALLINI=")) {
-      root->IniName = CopyFrom(t, 12);
+      root->IniName = t.substr(11);
     } else if (HasKey(t, "INSTALLHINT=")) {
-      root->Hints.push_back(CopyFrom(t, 13));
-    } else if (t[0] == '[') {
-      ReadNodeLine(*root, t, line);
+      root->Hints.emplace_back(t.substr(12));
     } else {
       throw eInstDatError(InvalidLine(line));
     }
   }
-  if (std::ferror(file.get())) throw eIoError("Error reading " + path + ": " + tPlatform::ErrorText(errno));
+  if (lines.Error) throw eIoError("Error reading " + path + ": " + tPlatform::ErrorText(lines.Error));
   if (!root->Prune()) throw eInstDatError("Nothing to install.");
   return root;
 }

@@ -35,6 +35,7 @@ class tWin32EmuPlatform : public tPlatform {
   const char* LineEnd() const override { return "\r\n"; }
   bool HasSymLinks() const override { return false; }
   bool HasStartMenu() const override { return true; }
+  bool FoldsNameCase() const override { return true; }
   std::string HostPath(const std::string& path) const override;
 
   std::string CurrentDir() override;

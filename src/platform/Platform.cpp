@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/HostPlatform.h"
+#include "platform/SafeFiles.h"
 
 namespace {
 
@@ -43,12 +44,19 @@ bool StatHost(const std::string& hostPath, struct stat& st) {
   return ::stat(hostPath.c_str(), &st) == 0;
 }
 
-// Copies the whole of `in` into `out`; kernel copy first, plain reads where it is refused.
-bool CopyFd(int in, int out) {
-  for (;;) {
+// Copies the whole of `in`, whose size was `size` when it was opened, into `out`; kernel
+// copy first, plain reads where it is refused.
+bool CopyFd(int in, int out, off_t size) {
+  for (off_t done = 0;;) {
+    // A file that tells its size is complete without a last call that finds its end (one
+    // that tells none, as some system files, is read to its end).
+    if (size > 0 && done >= size) return true;
     ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
     if (n == 0) return true;
-    if (n > 0) continue;
+    if (n > 0) {
+      done += n;
+      continue;
+    }
     if (errno == EINTR) continue;
     if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
     break;  // fall back; nothing has been written by a refused call
@@ -70,12 +78,6 @@ bool CopyFd(int in, int out) {
       done += w;
     }
   }
-}
-
-mode_t CurrentUmask() {
-  mode_t old = ::umask(0);
-  ::umask(old);
-  return old;
 }
 
 }  // namespace
@@ -128,7 +130,7 @@ tFilePtr tPlatform::CreateTempBeside(const std::string& path, std::string& tempP
     if (::fchown(fd, st.st_uid, st.st_gid) != 0) errno = 0;
     ::fchmod(fd, st.st_mode & 07777);
   } else {
-    ::fchmod(fd, 0666 & ~CurrentUmask());
+    ::fchmod(fd, 0666 & ~CreationMask());
   }
   std::FILE* f = ::fdopen(fd, "wb");
   if (!f) {
@@ -260,37 +262,39 @@ bool tPlatform::ReplaceFile(const std::string& from, const std::string& to) {
   return ::rename(a.c_str(), b.c_str()) == 0;
 }
 
-bool tPlatform::CopyFile(const std::string& src, const std::string& dst, bool overwrite) {
+bool tPlatform::CopyFile(const std::string& src, const std::string& dst, bool overwrite, bool writable) {
   std::string from = HostPath(src), to = HostPath(dst);
   if (from.empty() || to.empty()) {
     errno = ENOENT;
     return false;
   }
-  struct stat st;
-  if (!overwrite && ::lstat(to.c_str(), &st) == 0) {
-    errno = EEXIST;
-    return false;
-  }
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
+  struct stat st;
   if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
     tErrnoKeeper keep;
     if (errno == 0 || S_ISDIR(st.st_mode)) keep.Saved = EISDIR;
     ::close(in);
     return false;
   }
-  // The content goes to a temporary file beside the destination first, so a failed copy
-  // never leaves a truncated destination behind.
-  std::string temp = DirOf(to) + "/.qxcopy.XXXXXX";
-  int out = ::mkstemp(temp.data());
+  // A destination that does not exist yet is made under its own name: exclusive creation
+  // neither follows a link nor touches a file that is there. Where a file is there, the
+  // content goes to a temporary file beside it first, so that a failed copy never leaves a
+  // truncated destination behind.
+  std::string temp;
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0 && errno == EEXIST && overwrite) {
+    temp = DirOf(to) + "/.qxcopy.XXXXXX";
+    out = ::mkstemp(temp.data());
+  }
   if (out < 0) {
     tErrnoKeeper keep;
     ::close(in);
     return false;
   }
-  bool ok = CopyFd(in, out);
+  bool ok = CopyFd(in, out, st.st_size);
   if (ok) {
-    ::fchmod(out, st.st_mode & 07777);
+    ::fchmod(out, (st.st_mode & 07777) | (writable ? S_IWUSR : 0));
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out, times);
   }
@@ -302,16 +306,12 @@ bool tPlatform::CopyFile(const std::string& src, const std::string& dst, bool ov
       keep.Saved = errno;
     }
   }
-  if (ok) {
-    if (overwrite)
-      ok = ::rename(temp.c_str(), to.c_str()) == 0;
-    else
-      ok = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ||
-           ((errno == EINVAL || errno == ENOSYS) && ::link(temp.c_str(), to.c_str()) == 0);
-  }
-  if (!ok || ::access(temp.c_str(), F_OK) == 0) {
+  const std::string& made = temp.empty() ? to : temp;
+  if (ok && !temp.empty()) ok = ::rename(temp.c_str(), to.c_str()) == 0;
+  if (!ok) {
+    // What this copy made goes again: the destination's own name only when it made it.
     tErrnoKeeper keep;
-    ::unlink(temp.c_str());
+    ::unlink(made.c_str());
   }
   return ok;
 }
@@ -356,16 +356,8 @@ bool tPlatform::SetDosTime(const std::string& path, uint32_t dosDateTime) {
     errno = ENOENT;
     return false;
   }
-  std::tm tm{};
-  tm.tm_sec = int(dosDateTime & 0x1F) * 2;
-  tm.tm_min = int(dosDateTime >> 5) & 0x3F;
-  tm.tm_hour = int(dosDateTime >> 11) & 0x1F;
-  tm.tm_mday = int(dosDateTime >> 16) & 0x1F;
-  tm.tm_mon = (int(dosDateTime >> 21) & 0x0F) - 1;
-  tm.tm_year = int(dosDateTime >> 25) + 80;
-  tm.tm_isdst = -1;
-  std::time_t t = std::mktime(&tm);
-  if (t == std::time_t(-1)) {
+  std::time_t t;
+  if (!DosTimeToUnix(dosDateTime, t)) {
     errno = EINVAL;
     return false;
   }

@@ -55,6 +55,8 @@ class tPlatform {
   virtual const char* LineEnd() const = 0;     // what ends a line in the text files we write
   virtual bool HasSymLinks() const = 0;        // symbolic-link actions take effect
   virtual bool HasStartMenu() const = 0;       // start-menu actions take effect
+  // Names that differ only in case name the same file, as on a Windows file system.
+  virtual bool FoldsNameCase() const { return false; }
 
   // Maps an engine path to the host path that the services use. Empty when the path
   // cannot be mapped (an unknown drive, for example).
@@ -88,9 +90,10 @@ class tPlatform {
   virtual bool RenameFile(const std::string& from, const std::string& to);
   // Renames over an existing `to` in one step (the old `to` or the new one, never neither).
   virtual bool ReplaceFile(const std::string& from, const std::string& to);
-  // Copies content; without overwrite fails with EEXIST when `dst` exists. A failed copy
-  // leaves no partial destination behind.
-  virtual bool CopyFile(const std::string& src, const std::string& dst, bool overwrite);
+  // Copies content, permissions and times; without overwrite fails with EEXIST when `dst`
+  // exists. A failed copy leaves no partial destination behind. With `writable` the copy is
+  // not read-only, whatever the source is.
+  virtual bool CopyFile(const std::string& src, const std::string& dst, bool overwrite, bool writable = false);
   virtual bool GetAttributes(const std::string& path, uint32_t& attr);
   virtual bool SetAttributes(const std::string& path, uint32_t attr);
   virtual bool ClearReadOnly(const std::string& path);

@@ -9,9 +9,6 @@
 
 #include "platform/Platform.h"
 
-char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 std::string LimitText(const std::string& text, std::size_t limit) {
   return text.size() > limit ? text.substr(0, limit) : text;
 }
@@ -73,12 +70,7 @@ std::string PadRight(const std::string& text, std::size_t width) {
 
 std::string Spaces(std::size_t n) { return std::string(n, ' '); }
 
-std::string Trim(const std::string& text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32) --e;
-  return text.substr(b, e - b);
-}
+std::string Trim(const std::string& text) { return std::string(TrimView(text)); }
 
 std::string EscapeControls(const std::string& text) {
   std::string r;
@@ -141,7 +133,7 @@ bool SameText(const std::string& a, const std::string& b) {
   return true;
 }
 
-bool ParseInt32(const std::string& text, int& value) {
+bool ParseInt32(std::string_view text, int& value) {
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 // Longest text the installer's fields, lines and messages hold.
 constexpr std::size_t kMaxText = 255;
@@ -47,14 +48,22 @@ tNameFault CheckRelativeName(const std::string& name);
 
 // Removes every character with a code from 0 to 32 at both ends (tabs count as blanks).
 std::string Trim(const std::string& text);
+// The same without a copy: the part of `text` that Trim keeps.
+inline std::string_view TrimView(std::string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= 32) ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32) --e;
+  return text.substr(b, e - b);
+}
 std::string TrimLeft(const std::string& text);
-char UpperChar(char c);                    // ASCII letters only
-char LowerChar(char c);                    // ASCII letters only
+// ASCII letters only.
+inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+inline char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 std::string UpperCase(std::string text);   // ASCII letters only
 std::string LowerCase(std::string text);   // ASCII letters only
 bool SameText(const std::string& a, const std::string& b);  // equal without regard to ASCII case
 // Signed decimal with optional sign; false for anything else or a value outside 32 bits.
-bool ParseInt32(const std::string& text, int& value);
+bool ParseInt32(std::string_view text, int& value);
 
 std::string IncludeTrailingSeparator(const std::string& path);
 // The text after the last path separator; the whole path when it holds none.

@@ -1,58 +1,85 @@
 #include "unrar/RarExtractor.h"
 
-#include <sys/types.h>
-
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "strutil/StrUtil.h"
 #include "unrar/Crc32.h"
 
 namespace {
 
-constexpr uint8_t kMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-constexpr uint8_t kFileBlock = 0x74;
-constexpr uint16_t kFromPrevious = 0x0001;
-constexpr uint16_t kToNext = 0x0002;
-constexpr uint16_t kEncrypted = 0x0004;
-constexpr uint16_t kDirectoryFlags = 0x00E0;
-constexpr uint16_t kSolidArchive = 0x0008;
-constexpr uint16_t kDataFollows = 0x8000;
-constexpr uint8_t kStored = 0x30;
-constexpr int32_t kCopyPiece = 32512;
+// Stored data moves in pieces this large, straight from the archive into the output.
+constexpr int32_t kCopyPiece = 1 << 20;
+constexpr std::size_t kMaxHeader = 0xFFFF;
 
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+bool IsSeparator(char c) { return c == Platform().PathSep() || c == Platform().OtherSep(); }
 
-// A stored name that would put its output outside the destination: empty, absolute, with a
-// drive, or with a ".." component.
-bool LeavesDestination(const std::string& name, char sep) {
-  if (name.empty() || name[0] == sep || name.find(':') != std::string::npos) return true;
-  std::size_t start = 0;
-  while (start <= name.size()) {
+// Why a stored name (separators already the platform's) must not be used; empty when it may.
+std::string NameProblem(const std::string& name, char sep) {
+  switch (CheckRelativeName(name)) {
+    case nfControl:
+      return "control character in the name";
+    case nfParent:
+    case nfAbsolute:
+    case nfDrive:
+      return "name leaves the destination";
+    case nfNone:
+      break;
+  }
+  if (name.empty() || name.find(':') != std::string::npos) return "name leaves the destination";
+  for (std::size_t start = 0; start <= name.size();) {
     std::size_t end = name.find(sep, start);
     if (end == std::string::npos) end = name.size();
-    if (name.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+    if (end - start > NAME_MAX) return tPlatform::ErrorText(ENAMETOOLONG);
     start = end + 1;
   }
-  return false;
+  return std::string();
+}
+
+// The reason for a failed walk below the destination.
+std::string PathProblem(int err) {
+  if (err == ELOOP) return "a symbolic link stands in the path";
+  return tPlatform::ErrorText(err);
+}
+
+bool IsDirectory(const rar::tBlock& h) {
+  // Attribute bit 0x10 means a directory only on hosts with DOS attributes; on Unix hosts
+  // the attributes are the file mode, where 0x10 is a permission.
+  if ((h.Flags & rar::kFileDirectory) == rar::kFileDirectory) return true;
+  if (h.HostOs <= rar::kHostWin32) return (h.Attributes & rar::kAttrDirectory) != 0;
+  return h.HostOs == rar::kHostUnix && (h.Attributes & rar::kUnixTypeMask) == rar::kUnixDirectory;
+}
+
+// Permissions for a new file: the stored ones of a Unix host without setuid, setgid and
+// sticky, otherwise read and write for all; the creation mask applies to both.
+mode_t EntryMode(const rar::tBlock& h, mode_t umask) {
+  mode_t mode = h.HostOs == rar::kHostUnix ? mode_t(h.Attributes & 0777) : mode_t(0666);
+  return mode & ~umask;
+}
+
+bool SameEnginePath(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!(IsSeparator(a[i]) && IsSeparator(b[i])) && UpperChar(a[i]) != UpperChar(b[i])) return false;
+  return true;
 }
 
 }  // namespace
 
-bool tRarExtractor::tHeader::IsDirectory() const {
-  // Attribute bit 0x10 means a directory only on hosts with DOS attributes; on Unix hosts
-  // the attributes are mode bits, where 0x10 is a permission.
-  bool dosAttributes = HostOs <= 2;
-  return (dosAttributes && (Attributes & faDirectory)) || (Flags & kDirectoryFlags) == kDirectoryFlags;
+std::string tRarFailure::Text() const {
+  if (Reason.empty()) return std::string();
+  return "'" + EscapeControls(Entry) + "': " + EscapeControls(Reason);
 }
 
 tRarExtractor::tRarExtractor(const std::string& arcName, std::unique_ptr<tRarNotifier> notifier)
     : ArcName_(ForceExtension(arcName, "rar")),
       Notifier_(notifier ? std::move(notifier) : std::make_unique<tRarNotifier>(100)),
-      Decoder_(std::make_unique<tRar15Decoder>()) {}
+      Decoder_(std::make_unique<tRar15Decoder>()),
+      HeaderBuffer_(std::make_unique_for_overwrite<uint8_t[]>(kMaxHeader)) {}
 
-tRarExtractor::~tRarExtractor() { CloseOutput(); }
+tRarExtractor::~tRarExtractor() = default;
 
 void tRarExtractor::ShowProgress(uint8_t) {}
 void tRarExtractor::ShowFile(const std::string& path) { Notifier_->ShowName(path); }
@@ -84,115 +111,119 @@ std::string tRarExtractor::NextVolumeName(const std::string& arcName) {
   return arcName.substr(0, dot + 1) + next;
 }
 
-bool tRarExtractor::SeekTo(uint64_t pos) {
-  return Archive_ && ::fseeko(Archive_.get(), static_cast<off_t>(pos), SEEK_SET) == 0;
+// ------------------------------------------------------------------------------ failures
+
+void tRarExtractor::Remember(const std::string& reason) {
+  if (!Failure_.Reason.empty()) return;
+  Failure_.Entry = !InEntry_ ? ArcName_ : OutName_.empty() ? Header_.Name : OutName_;
+  Failure_.Reason = reason;
+}
+
+void tRarExtractor::EntryFailed(const std::string& reason, UnRARCode code) {
+  ++Errors_;
+  Notifier_->FileDone(false);
+  Remember(reason);
+  if (code != eOK && Error_ == eOK) Error_ = code;
+}
+
+void tRarExtractor::ArchiveFailed(UnRARCode code, const std::string& reason) {
+  Remember(reason);
+  if (Error_ == eOK) Error_ = code;
+}
+
+// -------------------------------------------------------------------------------- blocks
+
+bool tRarExtractor::SeekTo(uint64_t pos) { return Archive_.Seek(pos); }
+
+int tRarExtractor::ReadBlock(rar::tBlock& block) {
+  const uint64_t at = Archive_.Tell();
+  const std::string where = " at offset " + std::to_string(at);
+  uint8_t* h = HeaderBuffer_.get();
+  std::size_t n = Archive_.Read(h, rar::kBaseHeaderSize);
+  Notifier_->AddBytesRead(static_cast<int32_t>(n));
+  if (n == 0) return 0;
+  if (n == rar::kBaseHeaderSize) {
+    std::size_t size = rar::Le16(h + rar::kOffHeaderSize);
+    if (size > n) {
+      std::size_t more = Archive_.Read(h + n, size - n);
+      Notifier_->AddBytesRead(static_cast<int32_t>(more));
+      n += more;
+    }
+  }
+  if (rar::tBlockFault fault = rar::ParseBlock(h, n, block)) {
+    ArchiveFailed(eArch, rar::BlockFaultText(fault) + where);
+    return -1;
+  }
+  NextBlockPos_ = at + block.HeaderSize + block.DataSize;
+  if (NextBlockPos_ > Archive_.Size()) {
+    ArchiveFailed(eArch, "block" + where + " runs past the end of the archive");
+    return -1;
+  }
+  return 1;
 }
 
 bool tRarExtractor::ReadMainHeader() {
-  uint8_t buf[7 + 13];
-  std::size_t n = std::fread(buf, 1, sizeof buf, Archive_.get());
+  char marker[rar::kMarkerSize];
+  std::size_t n = Archive_.Read(marker, sizeof marker);
   Notifier_->AddBytesRead(static_cast<int32_t>(n));
-  if (n < sizeof buf || !std::equal(std::begin(kMarker), std::end(kMarker), buf)) return false;
-  const uint8_t* main = buf + 7;
-  uint16_t size = Le16(main + 5);
-  if (size < 7) {
-    Error_ = eArch;
+  if (n < sizeof marker || std::memcmp(marker, rar::kMarker, sizeof marker) != 0) {
+    ArchiveFailed(eEmpty, "not a RAR archive");
     return false;
   }
-  Solid_ = (Le16(main + 3) & kSolidArchive) != 0;
-  if (size > 13 && !SeekTo(7 + uint64_t(size))) return false;
-  return true;
+  rar::tBlock main;
+  int got = ReadBlock(main);
+  if (got < 0) return false;
+  if (got == 0 || main.Type != rar::kTypeMain) {
+    ArchiveFailed(eEmpty, "no main header after the marker");
+    return false;
+  }
+  Solid_ = (main.Flags & rar::kMainSolid) != 0;
+  Volume_ = (main.Flags & rar::kMainVolume) != 0;
+  return SeekTo(NextBlockPos_);
 }
 
-bool tRarExtractor::ReadFileHeader() {
+int tRarExtractor::ReadFileHeader() {
   for (;;) {
-    off_t at = ::ftello(Archive_.get());
-    if (at < 0) {
-      Error_ = eRead;
-      return false;
-    }
-    uint64_t pos = static_cast<uint64_t>(at);
-    uint8_t b[32];
-    std::size_t n = std::fread(b, 1, sizeof b, Archive_.get());
-    if (n == 0) return false;
-    Notifier_->AddBytesRead(static_cast<int32_t>(n));
-    if (n < 7 || Le16(b + 5) < 7) {
-      Error_ = eArch;
-      return false;
-    }
-    tHeader h;
-    h.Type = b[2];
-    h.Flags = Le16(b + 3);
-    h.HeaderSize = Le16(b + 5);
-    uint64_t next = pos + h.HeaderSize;
-    if (h.Flags & kDataFollows) {
-      if (n < 11) {
-        Error_ = eArch;
-        return false;
-      }
-      next += Le32(b + 7);
-    }
-    if (h.Type != kFileBlock) {
-      if (!SeekTo(next)) {
-        Error_ = eRead;
-        return false;
+    rar::tBlock block;
+    int got = ReadBlock(block);
+    if (got <= 0) return got;
+    if (block.Type == rar::kTypeEnd) return 0;
+    if (block.Type != rar::kTypeFile) {
+      if (!SeekTo(NextBlockPos_)) {
+        ArchiveFailed(eRead, tPlatform::ErrorText(errno));
+        return -1;
       }
       continue;
     }
-    uint16_t nameSize = Le16(b + 26);
-    if (n < sizeof b || h.HeaderSize < 32u + nameSize) {
-      Error_ = eArch;
-      return false;
-    }
-    h.PackedSize = (h.Flags & kDataFollows) ? Le32(b + 7) : 0;
-    h.UnpackedSize = Le32(b + 11);
-    h.HostOs = b[15];
-    h.FileCrc = Le32(b + 16);
-    h.FileTime = Le32(b + 20);
-    h.UnpackVersion = b[24];
-    h.Method = b[25];
-    h.Attributes = Le32(b + 28);
-    std::string name(nameSize, '\0');
-    if (std::fread(name.data(), 1, nameSize, Archive_.get()) != nameSize) {
-      Error_ = eArch;
-      return false;
-    }
-    Notifier_->AddBytesRead(nameSize);
-    // A name ends at a zero byte, as a C string would.
-    name.resize(std::min(name.find('\0'), name.size()));
     char sep = Platform().PathSep();
-    for (char& c : name) {
+    for (char& c : block.Name) {
       if (c == '/' || c == '\\') c = sep;
       else c = UpperChar(c);
     }
-    h.Name = LimitText(name);
-    Header_ = h;
-    NextBlockPos_ = next;
-    return true;
+    Header_ = std::move(block);
+    return 1;
   }
 }
 
 bool tRarExtractor::NextVolume() {
-  if (Archive_ && std::fclose(Archive_.release()) != 0) {
-    Error_ = eClose;
+  Archive_.Close();
+  std::string next = NextVolumeName(ArcName_);
+  if (next.empty()) {
+    ArchiveFailed(eEmpty, "no volume can follow '" + ArcName_ + "'");
     return false;
   }
-  ArcName_ = NextVolumeName(ArcName_);
-  for (;;) {
-    if (!ArcName_.empty()) Archive_ = Platform().OpenFile(ArcName_, "rb");
-    if (Archive_) break;
-    if (Error_ != eOK) return false;
-    if (!NextVolumeHook || ArcName_.empty() || !NextVolumeHook(ArcName_)) {
-      Error_ = eEmpty;
+  ArcName_ = next;
+  while (!Archive_.Open(ArcName_)) {
+    std::string why = "cannot open the next volume '" + ArcName_ + "': " + tPlatform::ErrorText(errno);
+    if (!NextVolumeHook || !NextVolumeHook(ArcName_)) {
+      ArchiveFailed(eEmpty, why);
       return false;
     }
   }
-  if (!ReadMainHeader()) {
-    if (Error_ == eOK) Error_ = eEmpty;
-    return false;
-  }
-  return true;
+  return ReadMainHeader();
 }
+
+// ------------------------------------------------------------------------------ the data
 
 int32_t tRarExtractor::ReadPacked(uint8_t* buf, int32_t count) {
   int32_t total = 0;
@@ -200,34 +231,40 @@ int32_t tRarExtractor::ReadPacked(uint8_t* buf, int32_t count) {
     if (PackedLeft_ == 0) {
       if (!ContinuesInNext_) break;
       // The entry goes on in the next volume, behind that volume's header of the piece.
-      tHeader entry = Header_;
-      if (!NextVolume() || !ReadFileHeader() || !(Header_.Flags & kFromPrevious)) {
-        Header_ = entry;
-        if (Error_ == eOK) Error_ = eEmpty;
+      rar::tBlock entry = Header_;
+      int got = NextVolume() ? ReadFileHeader() : -1;
+      rar::tBlock piece = std::move(Header_);
+      Header_ = std::move(entry);
+      if (got <= 0 || !(piece.Flags & rar::kFileContinuedFrom) || piece.Name != Header_.Name) {
+        ArchiveFailed(eEmpty, "the next volume does not continue the entry");
         return -1;
       }
-      tHeader piece = Header_;
-      Header_ = entry;
       Header_.FileCrc = piece.FileCrc;  // the last piece carries the CRC of the whole file
-      ContinuesInNext_ = (piece.Flags & kToNext) != 0;
-      PackedLeft_ = piece.PackedSize;
-      SeekTo(NextBlockPos_ - piece.PackedSize);
+      ContinuesInNext_ = (piece.Flags & rar::kFileContinuesIn) != 0;
+      PackedLeft_ = piece.DataSize;
       continue;
     }
-    int32_t want = static_cast<int32_t>(std::min<uint64_t>(uint64_t(count - total), PackedLeft_));
-    std::size_t got = std::fread(buf + total, 1, static_cast<std::size_t>(want), Archive_.get());
+    auto want = static_cast<std::size_t>(std::min<uint64_t>(uint64_t(count - total), PackedLeft_));
+    std::size_t got = Archive_.Read(buf + total, want);
     Notifier_->AddBytesRead(static_cast<int32_t>(got));
     PackedLeft_ -= got;
     total += static_cast<int32_t>(got);
-    if (static_cast<int32_t>(got) < want) return -1;
+    if (got < want) {
+      ArchiveFailed(eRead, "the archive ends inside the entry's data");
+      return -1;
+    }
   }
   return total;
 }
 
 int32_t tRarExtractor::WriteUnpacked(const uint8_t* buf, int32_t count) {
   if (count < 0) return -1;
-  if (!SkipWrite_ && Output_ && std::fwrite(buf, 1, static_cast<std::size_t>(count), Output_.get()) != std::size_t(count))
-    return -1;
+  if (!SkipWrite_ && Output_.IsOpen()) {
+    if (int err = Output_.Write(buf, static_cast<std::size_t>(count))) {
+      WriteError_ = err;
+      return -1;
+    }
+  }
   RunningCrc_ = Crc32Update(RunningCrc_, buf, static_cast<std::size_t>(count));
   BytesDue_ -= std::min<uint64_t>(BytesDue_, static_cast<uint64_t>(count));
   return count;
@@ -238,139 +275,185 @@ void tRarExtractor::DecodeProgress() {
   ShowProgress(static_cast<uint8_t>(100 - BytesDue_ * 100 / Header_.UnpackedSize));
 }
 
-std::string tRarExtractor::DirectoryChain(const std::string& path) {
-  std::string last;
-  char sep = Platform().PathSep();
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] != sep) continue;
-    std::string prefix = path.substr(0, i);
-    if (prefix.empty() || prefix.back() == ':') continue;
-    if (Platform().MakeDir(prefix)) last = prefix;
-  }
-  return last;
-}
-
-void tRarExtractor::CloseOutput() {
-  if (!Output_) return;
-  std::fclose(Output_.release());
-  Platform().SetDosTime(OutName_, Header_.FileTime);
-}
+// ------------------------------------------------------------------------------ the walk
 
 UnRARCode tRarExtractor::Extract(const std::string& destDir, bool withPaths) {
-  WithPaths_ = withPaths;
   Error_ = eOK;
+  Failure_ = tRarFailure();
   Processed_ = Written_ = Errors_ = 0;
   ContinuesInNext_ = false;
   SolidStarted_ = false;
-  Archive_ = Platform().OpenFile(ArcName_, "rb");
-  if (!Archive_) return Error_ = eOpen;
-  if (!ReadMainHeader()) {
-    if (Error_ == eOK) Error_ = eEmpty;
-    Archive_.reset();
+  InEntry_ = false;
+  Umask_ = CreationMask();
+  Tree_.reset();
+  if (!Archive_.Open(ArcName_)) {
+    ArchiveFailed(eOpen, tPlatform::ErrorText(errno));
     return Error_;
   }
-  while (Error_ == eOK) {
-    if (Notifier_->Aborted()) break;
-    if (!ReadFileHeader()) {
-      if (Error_ != eOK || !ContinuesInNext_) break;
-      // An entry that was skipped goes on in the next volume; carry on there.
-      if (!NextVolume()) break;
-      ContinuesInNext_ = false;
-      continue;
+  if (ReadMainHeader()) {
+    while (Error_ == eOK) {
+      if (Notifier_->Aborted()) break;
+      int got = ReadFileHeader();
+      if (got < 0) break;
+      if (got == 0) {
+        // An entry that was skipped goes on in the next volume; carry on there.
+        if (!ContinuesInNext_ || !NextVolume()) break;
+        ContinuesInNext_ = false;
+        continue;
+      }
+      ExtractEntry(destDir, withPaths);
     }
-    ExtractEntry(destDir, withPaths);
   }
-  Archive_.reset();
+  Archive_.Close();
+  Tree_.reset();
   return Error_;
 }
 
 void tRarExtractor::ExtractEntry(const std::string& destDir, bool withPaths) {
-  const tHeader& h = Header_;
-  bool fromPrevious = (h.Flags & kFromPrevious) != 0;
-  if (fromPrevious && Solid_) Error_ = eEmpty;
-  ContinuesInNext_ = (h.Flags & kToNext) != 0;
-  SeekTo(NextBlockPos_ - h.PackedSize);
-  if (fromPrevious && !Solid_) {
-    SeekTo(NextBlockPos_);
-    return;
-  }
-
-  char sep = Platform().PathSep();
-  std::string stored = withPaths ? h.Name : StripPath(h.Name);
-  bool directory = h.IsDirectory();
-  OutName_ = MapOutputName(destDir + stored + (directory ? std::string(1, sep) : std::string()));
-  bool unsafe = LeavesDestination(stored, sep);
-  bool encrypted = (h.Flags & kEncrypted) != 0;
-  bool extract = h.UnpackVersion == 15 && !encrypted && !unsafe;
-  if (!extract) {
-    ++Errors_;
-    Notifier_->FileDone(false);
-    if (encrypted && Solid_ && Error_ == eOK) Error_ = eEmpty;
-  }
-
-  if (directory) {
-    if (withPaths && !unsafe) {
-      DirectoryChain(OutName_);
-      Platform().MakeDir(OutName_);
-      DirCreated(OutName_);
-    }
-    SeekTo(NextBlockPos_);
-    OutName_.clear();
-    return;
-  }
-
-  if (extract) {
-    std::string last = DirectoryChain(OutName_);
-    if (!last.empty()) DirCreated(last);
-    Platform().SetAttributes(OutName_, faArchive);
-    Output_ = Platform().OpenFile(OutName_, "wb");
-    // Data arrives in large pieces already; a stream buffer would only copy it once more.
-    if (Output_) std::setvbuf(Output_.get(), nullptr, _IONBF, 0);
-    if (!Output_) {
-      Error_ = eWrite;
-      ++Errors_;
-      return;
-    }
-  } else if (!Solid_) {
-    SeekTo(NextBlockPos_);
-    OutName_.clear();
-    return;
+  InEntry_ = true;
+  const bool fromPrevious = (Header_.Flags & rar::kFileContinuedFrom) != 0;
+  ContinuesInNext_ = (Header_.Flags & rar::kFileContinuesIn) != 0;
+  if (fromPrevious && !Volume_) {
+    ArchiveFailed(eArch, "continued from a previous volume in an archive that is not a volume");
+  } else if (fromPrevious && Solid_) {
+    ArchiveFailed(eEmpty, "a solid archive that begins inside an entry of an earlier volume");
+  } else if (fromPrevious) {
+    SeekTo(NextBlockPos_);  // the rest of an entry that began in a volume not extracted
   } else {
-    SkipWrite_ = true;  // later entries of a solid archive depend on this one
+    switch (Decide(destDir, withPaths)) {
+      case plSkip:
+        SeekTo(NextBlockPos_);
+        break;
+      case plDirectory:
+        MakeDirectoryEntry();
+        SeekTo(NextBlockPos_);
+        break;
+      case plWrite:
+        if (OpenOutput()) {
+          Finish(CopyOrDecode());
+          break;
+        }
+        SkipWrite_ = true;
+        if (Solid_ && Error_ == eOK) Transfer();  // later entries of a solid archive depend on it
+        SeekTo(NextBlockPos_);
+        break;
+      case plTest:
+        SkipWrite_ = true;  // later entries of a solid archive depend on this one
+        Finish(CopyOrDecode());
+        break;
+    }
   }
+  SkipWrite_ = false;
+  OutName_.clear();
+  InEntry_ = false;
+}
 
+bool tRarExtractor::PlaceOutput(const std::string& destDir) {
+  // The destination is what the mapping made of destDir; names may change case, not shape.
+  std::size_t cut = std::min(destDir.size(), OutName_.size());
+  while (cut > 0 && !IsSeparator(OutName_[cut - 1])) --cut;
+  std::string root = OutName_.substr(0, cut);
+  if (!SameEnginePath(root, destDir.substr(0, cut))) return false;
+  if (root.empty()) root = ".";
+  RelName_ = OutName_.substr(cut);
+  if (!Tree_ || Tree_->Root() != root) Tree_ = std::make_unique<tSafeTree>(root);
+  return true;
+}
+
+tRarExtractor::tPlan tRarExtractor::Decide(const std::string& destDir, bool withPaths) {
+  const rar::tBlock& h = Header_;
+  const char sep = Platform().PathSep();
+  const std::string stored = withPaths ? h.Name : StripPath(h.Name);
+  const bool directory = IsDirectory(h);
+  OutName_ = MapOutputName(destDir + stored + (directory ? std::string(1, sep) : std::string()));
+  std::string nameProblem = NameProblem(stored, sep);
+  if (nameProblem.empty() && !PlaceOutput(destDir)) nameProblem = "output name leaves the destination";
+  const bool encrypted = (h.Flags & rar::kFileEncrypted) != 0;
+  if (!nameProblem.empty()) {
+    EntryFailed(nameProblem);
+  } else if (h.UnpackVersion != rar::kUnpackVersion15) {
+    EntryFailed("unsupported unpack version " + std::to_string(h.UnpackVersion));
+  } else if (encrypted) {
+    EntryFailed("encrypted", Solid_ ? eEmpty : eOK);
+  }
+  const bool extract = nameProblem.empty() && h.UnpackVersion == rar::kUnpackVersion15 && !encrypted;
+  if (directory) return withPaths && nameProblem.empty() ? plDirectory : plSkip;
+  if (extract) return plWrite;
+  // An entry not extracted is still decoded in a solid archive: later entries build on it.
+  return Solid_ && Error_ == eOK ? plTest : plSkip;
+}
+
+void tRarExtractor::MakeDirectoryEntry() {
+  int dir = -1;
+  if (int err = Tree_->OpenDir(RelName_, true, nullptr, dir)) {
+    EntryFailed(PathProblem(err));
+    return;
+  }
+  DirCreated(OutName_);
+}
+
+bool tRarExtractor::OpenOutput() {
+  std::size_t cut = RelName_.size();
+  while (cut > 0 && !IsSeparator(RelName_[cut - 1])) --cut;
+  std::string lastMade;
+  int dir = -1;
+  int err = Tree_->OpenDir(RelName_.substr(0, cut), true, [&](const std::string& path) { lastMade = path; }, dir);
+  if (!lastMade.empty()) DirCreated(lastMade);
+  if (!err) err = Output_.Create(dir, tSafeTree::ResolveName(dir, RelName_.substr(cut)));
+  if (err) {
+    // A link in the way refuses this entry only; any other failure ends the walk.
+    EntryFailed(PathProblem(err), err == ELOOP ? eOK : eWrite);
+    return false;
+  }
+  return true;
+}
+
+bool tRarExtractor::CopyOrDecode() {
   ++Processed_;
   ShowFile(OutName_);
   if (!SkipWrite_) ++Written_;
-  RunningCrc_ = 0xFFFFFFFFu;
-  PackedLeft_ = h.PackedSize;
-  BytesDue_ = h.UnpackedSize;
-  if (h.Method == kStored) {
-    if (!CopyBuffer_) CopyBuffer_ = std::make_unique<uint8_t[]>(kCopyPiece);
-    for (;;) {
-      int32_t n = ReadPacked(CopyBuffer_.get(), kCopyPiece);
-      if (n == 0) break;
-      if (n < 0 || WriteUnpacked(CopyBuffer_.get(), n) < 0) {
-        if (Error_ == eOK) Error_ = eWrite;
-        break;
-      }
-      DecodeProgress();  // a stored entry's bar moves by bytes too
-    }
-  } else {
-    if (Decoder_->DecodeEntry(*this, h.UnpackedSize, SolidStarted_) < 0 && Error_ == eOK) Error_ = eWrite;
-    if (Solid_) SolidStarted_ = true;
-  }
-  if (Output_ && std::fflush(Output_.get()) != 0 && Error_ == eOK) Error_ = eWrite;
+  return Transfer();
+}
 
-  if (h.FileCrc == ~RunningCrc_ && Error_ != eWrite) {
-    Notifier_->FileDone(true);
+bool tRarExtractor::Transfer() {
+  const rar::tBlock& h = Header_;
+  RunningCrc_ = 0xFFFFFFFFu;
+  PackedLeft_ = h.DataSize;
+  BytesDue_ = h.UnpackedSize;
+  WriteError_ = 0;
+  if (h.Method != rar::kMethodStored) {
+    bool ok = Decoder_->DecodeEntry(*this, h.UnpackedSize, SolidStarted_) >= 0;
+    if (Solid_) SolidStarted_ = true;
+    return ok;
+  }
+  if (!CopyBuffer_) CopyBuffer_ = std::make_unique_for_overwrite<uint8_t[]>(kCopyPiece);
+  for (;;) {
+    int32_t n = ReadPacked(CopyBuffer_.get(), kCopyPiece);
+    if (n == 0) return true;
+    if (n < 0 || WriteUnpacked(CopyBuffer_.get(), n) < 0) return false;
+    DecodeProgress();  // a stored entry's bar moves by bytes too
+  }
+}
+
+void tRarExtractor::Finish(bool dataOk) {
+  const rar::tBlock& h = Header_;
+  if (!dataOk) {
+    Output_.Discard();
+    if (WriteError_) EntryFailed(tPlatform::ErrorText(WriteError_), eWrite);
+    else if (Error_ != eOK) EntryFailed(Failure_.Reason);
+    else EntryFailed("the compressed data is damaged", eWrite);
+  } else if (h.FileCrc != ~RunningCrc_) {
+    Output_.Discard();
+    EntryFailed("CRC mismatch: the data is damaged");
+  } else if (Output_.IsOpen()) {
+    std::time_t t;
+    std::optional<std::time_t> when;
+    if (DosTimeToUnix(h.FileTime, t)) when = t;
+    if (int err = Output_.Commit(EntryMode(h, Umask_), when)) EntryFailed(tPlatform::ErrorText(err), eWrite);
+    else Notifier_->FileDone(true);
   } else {
-    Notifier_->FileDone(false);
-    ++Errors_;
+    Notifier_->FileDone(true);
   }
   // The decoder may stop before the end of the packed data; the next block follows it.
   SeekTo(NextBlockPos_);
-  if (Output_) CloseOutput();
-  SkipWrite_ = false;
-  OutName_.clear();
 }

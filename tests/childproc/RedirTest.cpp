@@ -375,3 +375,42 @@ TEST(RedirTest, TheChildGetsTheGivenEnvironmentOrOurs) {
 }
 
 }  // namespace
+
+TEST(RedirTest, CaptureFilesAreNeverWrittenThroughALink) {
+  // Links planted at the capture names: to a file outside, dangling, and (install32) one
+  // whose name differs only in case.
+  struct tCase {
+    const char* What;
+    const char* LinkName;
+    bool Dangling;
+    tPersonality Personality;
+  } cases[] = {
+      {"link to a file outside", "qxTemp.Out", false, psLinux},
+      {"dangling link", "qxTemp.Err", true, psLinux},
+      {"case-different link under install32", "QXTEMP.OUT", false, psWin32},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    tTempDir tmp;
+    fs::create_directories(tmp.Path / "work");
+    std::string outside = tmp / "outside.txt";
+    if (!c.Dangling) {
+      WriteFile(outside, "precious\n");
+      ::chmod(outside.c_str(), 0444);
+    }
+    fs::create_symlink(outside, tmp.Path / "work" / c.LinkName);
+    tPersonalityScope personality(c.Personality, "Z=" + tmp.Path.string());
+    tChangeDir cd(tmp.Path / "work");
+    std::string prog = Script(tmp / "talk.sh", "echo out\necho err >&2\n");
+    {
+      tRedirExec runner;
+      ASSERT_TRUE(runner.Execute(c.Personality == psWin32 ? "Z:\\talk.sh" : prog, ""));
+      EXPECT_EQ(Drain(runner), (std::vector<std::string>{"out", "err"}));
+    }
+    if (c.Dangling)
+      EXPECT_FALSE(Exists(outside)) << "nothing is created through a dangling link";
+    else
+      EXPECT_EQ(testutil::ReadFile(outside), "precious\n");
+    EXPECT_FALSE(Exists((tmp.Path / "work" / c.LinkName).string())) << "the link was replaced by the runner's own file";
+  }
+}

@@ -44,9 +44,9 @@ class CancelledRun : public tRunFixture {
 class tCancelAtCopy : public tLinuxPlatform {
  public:
   explicit tCancelAtCopy(int nth) : Nth(nth) {}
-  bool CopyFile(const std::string& src, const std::string& dst, bool overwrite) override {
+  bool CopyFile(const std::string& src, const std::string& dst, bool overwrite, bool writable) override {
     if (++Copies == Nth) RequestCancel();
-    return tLinuxPlatform::CopyFile(src, dst, overwrite);
+    return tLinuxPlatform::CopyFile(src, dst, overwrite, writable);
   }
   int Nth, Copies = 0;
 };

@@ -65,6 +65,21 @@ TEST_F(FileActions, ListModeCopiesFromTheSourceDirectoryWithItsRetryRule) {
   EXPECT_EQ(Shown(), Join(Header(), Summary())) << "list mode logs nothing";
 }
 
+TEST_F(FileActions, ListModeReplacesFilesThatAreThereWhole) {
+  WriteFile(Tmp / "src/new.txt", "new content");
+  fs::permissions(Tmp / "src/new.txt", fs::perms::owner_read);
+  WriteFile(Target + "/doc/new.txt", "an old and longer content");
+  fs::permissions(Target + "/doc/new.txt", fs::perms::owner_read);
+  WriteFile(Tmp / "docs.lst", ".@new.txt\n");
+  Read("[A]@P@G\n[AA]C@P@Docs@1@|docs.lst@doc@Where?\n");
+  static_cast<tInstDataCopy*>(testutil::Node(*Root, "AA"))->Value = Tmp / "src";
+  EXPECT_EQ(RunInstall(), "");
+  EXPECT_EQ(ReadFile(Target + "/doc/new.txt"), "new content");
+  EXPECT_TRUE((fs::status(Target + "/doc/new.txt").permissions() & fs::perms::owner_write) != fs::perms::none);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Target + "/doc"), fs::directory_iterator()), 1)
+      << "no temporary file is left beside it";
+}
+
 TEST_F(FileActions, ListModeFailures) {
   WriteFile(Tmp / "src/a.txt", "a");
   WriteFile(Tmp / "target/blocker", "x");

@@ -30,9 +30,9 @@ class PatchAction : public tRunFixture {
     WriteFile(Tmp / "pkg.TXT", ".@greet.c\n");
   }
   void Package(const std::vector<std::pair<std::string, std::string>>& updates) {
-    tRarArchiveSpec layout;
+    tRarArchiveLayout layout;
     for (const auto& [name, text] : updates) {
-      tRarEntrySpec e;
+      tRarEntryLayout e;
       e.Name = name;
       e.Data = text;
       layout.Entries.push_back(e);
@@ -97,6 +97,21 @@ TEST_F(PatchAction, TheLastVerdictCounts) {
   EXPECT_FALSE(fs::exists(Target + "/src/b.upd"));
   std::vector<std::string> lines = Shown();
   EXPECT_EQ(std::find(lines.begin(), lines.end(), " - Greeting fix"), lines.end());
+}
+
+TEST_F(PatchAction, ALinkPlantedAtACaptureFileIsReplacedNotWrittenThrough) {
+  WriteFile(Tmp / "outside/keep.txt", "keep\n");
+  fs::create_directories(Target + "/src");
+  fs::create_symlink(Tmp.Path / "outside/keep.txt", Target + "/src/qxTemp.Out");
+  fs::create_symlink(Tmp.Path / "outside/made.txt", Target + "/src/qxTemp.Err");  // dangling
+  Package({{"fix1.upd", kGoodUpdate}});
+  Read(Line("fix1.upd"));
+  Select();
+  EXPECT_EQ(RunInstall(), "");
+  EXPECT_EQ(ReadFile(Tmp / "outside/keep.txt"), "keep\n");
+  EXPECT_FALSE(fs::exists(Tmp.Path / "outside/made.txt"));
+  EXPECT_EQ(ReadFile(Target + "/src/greet.c"), "int x;\nchar* s = \"hello, world\";\n") << "the update still applies";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Target + "/src/qxTemp.Out"))) << "the runner's files are gone again";
 }
 
 TEST_F(PatchAction, AMissingToolFailsThePackage) {

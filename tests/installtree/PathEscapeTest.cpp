@@ -192,3 +192,23 @@ TEST_F(PathEscape, PlantedLinksOutOfTheTargetAreNotFollowed) {
   EXPECT_TRUE(fs::is_empty(Tmp.Path / "elsewhere") == false);
   EXPECT_EQ(std::distance(fs::directory_iterator(Tmp.Path / "elsewhere"), fs::directory_iterator()), 2);
 }
+
+TEST_F(PathEscape, AListCopyReplacesAPlantedLinkAndChecksEveryNewDirectory) {
+  fs::create_directories(Tmp.Path / "elsewhere");
+  WriteFile(Tmp / "elsewhere/outside.txt", "outside");
+  fs::create_symlink(Tmp / "elsewhere/outside.txt", Target + "/a.txt");
+  fs::create_directories(Target + "/sub");
+  fs::create_symlink(Tmp / "elsewhere", Target + "/sub/linkdir");
+  // Directories already made and checked for earlier lines are not checked again; one that
+  // first comes later is.
+  WriteFile(Tmp / "l.lst", ".@a.txt\nsub@a.txt\n.@a.txt\nsub@a.txt\nsub/linkdir@a.txt\n");
+  auto before = Outside();
+  std::vector<std::string> logged = RunAction("[AA]C@P@copy@1@|l.lst@@Where?");
+  EXPECT_EQ(logged, std::vector<std::string>{"Path '" + Target +
+                                             "/sub/linkdir/' leads out of the installation directory through a "
+                                             "symbolic link."});
+  EXPECT_EQ(Outside(), before);
+  EXPECT_FALSE(fs::is_symlink(Target + "/a.txt")) << "the link itself is replaced";
+  EXPECT_EQ(ReadFile(Target + "/a.txt"), "source a");
+  EXPECT_EQ(ReadFile(Target + "/sub/a.txt"), "source a");
+}

@@ -289,3 +289,91 @@ TEST_F(ReadInstDat, RandomAndMutatedLinesGiveARootOrAnInstDatError) {
   EXPECT_GT(roots, 0);
   EXPECT_GT(errors, 0);
 }
+
+namespace {
+
+// The tree as text: every node's identifier and title, its children in braces, in the
+// order GetChild enumerates them.
+std::string Shape(const tInstData& node) {
+  std::string text = node.Id + ":" + node.Title;
+  auto* group = dynamic_cast<const tInstDataParent*>(&node);
+  if (!group || group->CountChildren(kAllStates) == 0) return text;
+  text += "{";
+  for (int i = 0; i < group->CountChildren(kAllStates); ++i) text += (i ? " " : "") + Shape(*group->GetChild(i));
+  return text + "}";
+}
+
+}  // namespace
+
+TEST_F(ReadInstDat, NodesLandUnderTheGroupTheirIdentifierNamesInAnyLineOrder) {
+  struct tCase {
+    std::string text, shape;
+  };
+  for (const auto& c : std::vector<tCase>{
+           // Groups whose lines are interleaved.
+           {"[A]@P@a\n[B]@P@b\n[AA]D@P@aa@1@@x\n[BA]D@P@ba@1@@x\n[AB]@P@ab\n[ABA]D@P@aba@1@@x\n[BB]D@P@bb@1@@x\n",
+            ":{A:a{AA:aa AB:ab{ABA:aba}} B:b{BA:ba BB:bb}}"},
+           // Deep down, back to the top, and back into a group left long before.
+           {"[A]@P@a\n[AB]@P@ab\n[ABC]@P@abc\n[ABCD]D@P@abcd@1@@x\n[AC]D@P@ac@1@@x\n[B]@P@b\n[BA]D@P@ba@1@@x\n"
+            "[ABE]D@P@abe@1@@x\n",
+            ":{A:a{AB:ab{ABC:abc{ABCD:abcd} ABE:abe} AC:ac} B:b{BA:ba}}"},
+           // A second group of one identifier: its children go where the walk from the root
+           // finds that identifier first (selectable before mandatory).
+           {"[A]@M@first\n[AA]D@P@one@1@@x\n[A]@P@second\n[AB]D@P@two@1@@x\n[B]@P@b\n[BA]D@P@ba@1@@x\n",
+            ":{A:second{AB:two} B:b{BA:ba} A:first{AA:one}}"},
+           {"[A]@P@first\n[A]@U@second\n[AB]D@P@two@1@@x\n", ":{A:first{AB:two}}"},
+       }) {
+    EXPECT_EQ(Shape(*Read(c.text)), c.shape) << "install.dat:\n" << c.text;
+  }
+  for (const auto& c : std::vector<tCase>{
+           {"[A]@P@a\n[AB]D@P@t@1@@x\n[B]@P@b\n[BA]D@P@t@1@@x\n[ABC]D@P@t@1@@y\n", "invalid child item [AB]"},
+           {"[A]@P@a\n[AA]D@P@t@1@@x\n[C]@P@c\n[BA]D@P@t@1@@x\n", "invalid child item [B]"},
+           {"[A]@P@a\n[AA]@P@aa\n[AAA]D@P@t@1@@x\n[ABCD]D@P@t@1@@x\n", "invalid child item [AB]"},
+           {"[A]@P@a\n[AA]@P@aa\n[AAA]D@P@t@1@@x\n[AAAB]D@P@t@1@@x\n", "invalid child item [AAA]"},
+       }) {
+    EXPECT_EQ(Error(c.text), c.shape) << "install.dat:\n" << c.text;
+  }
+}
+
+TEST_F(ReadInstDat, LinesAcrossReadBlocksAndLongerThanABlock) {
+  // More text than several read blocks, a comment line longer than one, and CR LF ends that
+  // fall on every position of a block's end somewhere in the file.
+  const std::string kChars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  std::string text = ";" + std::string(100000, 'x') + "\r\n[A]@P@Group\r\n";
+  for (char c : kChars) {
+    text += "[A" + std::string(1, c) + "]@P@Sub " + c + "\r\n";
+    for (char d : kChars.substr(0, 10))
+      text += "[A" + std::string(1, c) + d + "]D@P@" + std::string(200 + (c + d) % 7, c) + "@1@@" + d + "\r\n";
+  }
+  auto root = Read(text);
+  EXPECT_EQ(root->CountItems(kAllStates), 620);
+  auto* last = static_cast<tInstDataLeaf*>(testutil::Node(*root, "Az9"));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->Title, std::string(200 + ('z' + '9') % 7, 'z'));
+  EXPECT_EQ(last->Arg2, "9");
+}
+
+TEST_F(ReadInstDat, NodesAreReleasedByTheirOwnersInAnyOrder) {
+  // A group taken out of one tree outlives that tree and the trees read after it.
+  std::string text = "[A]@P@a\n[AA]@P@kept\n";
+  for (char c = '0'; c <= '9'; ++c) text += "[AA" + std::string(1, c) + "]D@P@title " + c + "@1@@" + c + "\n";
+  text += "[AB]D@P@gone@1@@x\n";
+  auto first = Read(text);
+  auto* a = static_cast<tInstDataParent*>(first->GetChild(0));
+  std::unique_ptr<tInstData> kept = a->RemoveChild(a->GetChild(0));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->Parent, nullptr);
+  auto second = Read(text);
+  first.reset();
+  auto third = Read(text);
+  second.reset();
+  auto* group = static_cast<tInstDataParent*>(kept.get());
+  ASSERT_EQ(group->CountChildren(kAllStates), 10);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(group->GetChild(i)->Title, "title " + std::to_string(i));
+    EXPECT_EQ(group->GetChild(i)->Parent, group);
+  }
+  kept.reset();
+  EXPECT_EQ(Shape(*third), ":{A:a{AA:kept{AA0:title 0 AA1:title 1 AA2:title 2 AA3:title 3 AA4:title 4 AA5:title 5 "
+                           "AA6:title 6 AA7:title 7 AA8:title 8 AA9:title 9} AB:gone}}");
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "installtree/InstDataCopy.h"
@@ -70,6 +71,9 @@ TEST_F(SampleProduct, EverythingInstallsUnderLinux) {
   EXPECT_NE(ReadFile(t + "/bin/setenv.sh").find("ORVANE=" + t + "\n"), std::string::npos);
   EXPECT_TRUE(fs::exists(t + "/bin/setenv.ORG"));
   EXPECT_EQ(fs::read_symlink(t + "/qx"), t + "/bin/qx");
+  // The packed modes come out again: the link starts the compiler.
+  EXPECT_EQ(std::system(("'" + t + "/qx' --version >/dev/null").c_str()), 0);
+  EXPECT_EQ(fs::status(t + "/bin/qx.cmd").permissions() & fs::perms::owner_exec, fs::perms::none);
   EXPECT_TRUE(fs::exists(t + "/lib/core.lib"));
   EXPECT_TRUE(fs::exists(t + "/examples/hello.qx"));
   EXPECT_TRUE(fs::exists(t + "/examples/notes.txt"));

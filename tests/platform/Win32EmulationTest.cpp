@@ -122,6 +122,31 @@ TEST(HostFiles, CopyHonoursOverwriteAndKeepsModeAndTime) {
   EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path), {}), 3) << "no temporary file is left";
 }
 
+TEST(HostFiles, CopyMadeWritableAndNeverThroughALink) {
+  tTempDir tmp;
+  WriteFile(tmp / "src", "content");
+  fs::permissions(tmp.Path / "src", fs::perms::owner_read);
+  WriteFile(tmp / "target.txt", "the link's target");
+  fs::create_symlink(tmp / "target.txt", tmp / "link");
+  for (bool overwrite : {false, true}) {
+    fs::remove(tmp.Path / "fresh");
+    EXPECT_TRUE(Platform().CopyFile(tmp / "src", tmp / "fresh", overwrite, true)) << overwrite;
+    EXPECT_EQ(ReadFile(tmp / "fresh"), "content");
+    uint32_t attr = 0;
+    ASSERT_TRUE(Platform().GetAttributes(tmp / "fresh", attr));
+    EXPECT_EQ(attr, faArchive) << "writable although the source is read-only; overwrite " << overwrite;
+    EXPECT_EQ(fs::last_write_time(tmp.Path / "fresh"), fs::last_write_time(tmp.Path / "src"));
+  }
+  EXPECT_FALSE(Platform().CopyFile(tmp / "src", tmp / "link", false));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_TRUE(fs::is_symlink(tmp.Path / "link"));
+  EXPECT_TRUE(Platform().CopyFile(tmp / "src", tmp / "link", true));
+  EXPECT_FALSE(fs::is_symlink(tmp.Path / "link")) << "the link itself is replaced";
+  EXPECT_EQ(ReadFile(tmp / "link"), "content");
+  EXPECT_EQ(ReadFile(tmp / "target.txt"), "the link's target");
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path), {}), 4) << "no temporary file is left";
+}
+
 TEST(HostFiles, DosTimesAndAttributes) {
   tTempDir tmp;
   WriteFile(tmp / "f", "x");

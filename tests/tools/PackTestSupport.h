@@ -176,15 +176,15 @@ inline std::string Mixed(std::size_t size, uint64_t seed) {
 // An archive of 1-5 compressed files of the kinds above, solid or not, sometimes in volumes.
 // A solid archive holds at most one entry without data: unar loses its place in the solid
 // stream after a second one (our extractor does not).
-inline tRarArchiveSpec RandomPackedArchive(uint64_t seed) {
+inline tRarArchiveLayout RandomPackedArchive(uint64_t seed) {
   tRng rng(seed);
-  tRarArchiveSpec layout;
+  tRarArchiveLayout layout;
   layout.Solid = rng.Below(2) == 1;
   if (rng.Below(3) == 0) layout.VolumeSize = 3000 + rng.Below(30000);
   bool hasEmpty = false;
   for (uint32_t i = 0, count = 1 + rng.Below(5); i < count; ++i) {
     const std::size_t size = rng.Below(4) == 0 ? rng.Below(30) : rng.Below(60000);
-    tRarEntrySpec e;
+    tRarEntryLayout e;
     switch (rng.Below(6)) {
       case 0: e.Data = TextLike(size, rng.Next()); break;
       case 1: e.Data = BinaryLike(size, rng.Next()); break;
@@ -223,9 +223,9 @@ inline std::map<std::string, std::string> FilesBelow(const std::string& dir, boo
 }
 
 // The files an archive of these entries extracts to, names as our extractor writes them.
-inline std::map<std::string, std::string> FilesOf(const tRarArchiveSpec& layout) {
+inline std::map<std::string, std::string> FilesOf(const tRarArchiveLayout& layout) {
   std::map<std::string, std::string> files;
-  for (const tRarEntrySpec& e : layout.Entries) {
+  for (const tRarEntryLayout& e : layout.Entries) {
     if (e.Directory) continue;
     std::string name = e.Name;
     std::replace(name.begin(), name.end(), '\\', '/');

@@ -1,6 +1,7 @@
 // The update tool as the installer runs it: one update file, verdict lines on standard output.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -70,9 +71,9 @@ struct tRun {
   }
 };
 
-tRun RunPatchd(const fs::path& dir, const std::vector<std::string>& args) {
+tRun RunPatchd(const fs::path& dir, const std::vector<std::string>& args, const std::string& env = "") {
   tTempDir capture;
-  std::string cmd = "cd " + Quote(dir.string()) + " && " + Quote(kPatchd);
+  std::string cmd = "cd " + Quote(dir.string()) + " && " + env + " " + Quote(kPatchd);
   for (const auto& a : args) cmd += " " + Quote(a);
   cmd += " >" + Quote(capture / "out") + " 2>" + Quote(capture / "err") + " </dev/null";
   int status = std::system(cmd.c_str());
@@ -145,7 +146,6 @@ TEST(PatchdTest, RefusesFilesThatDoNotTakeTheUpdateAndChangesNothing) {
   } cases[] = {
       {"original modified", {{"f.txt", "a\nX\nc\n"}}, kChangeF, {"f.txt"}},
       {"context differs", {{"f.txt", "A\nb\nc\n"}}, kChangeF, {"f.txt"}},
-      {"already applied", {{"f.txt", "a\nB\nc\n"}}, kChangeF, {"f.txt"}},
       {"file missing", {}, kChangeF, {"f.txt"}},
       {"file to create exists", {{"new.txt", "old\n"}}, createNew, {"new.txt"}},
       {"file to remove differs", {{"gone.txt", "y\n"}}, removeGone, {"gone.txt"}},
@@ -211,6 +211,37 @@ TEST(PatchdTest, RefusesFilesThatDoNotTakeTheUpdateAndChangesNothing) {
     EXPECT_EQ(Snapshot(s.Work), before) << "the work directory must stay as it was\n" << run.Show();
     EXPECT_EQ(Snapshot(s.Outside), (tTree{{"victim.txt", kAbc}})) << run.Show();
   }
+}
+
+TEST(PatchdTest, AKillBeforeTheRenamesChangesNothingAndTheNextRunCompletes) {
+  const std::string diff = kChangeF + kChangeG + "--- /dev/null\n+++ b/sub/new.txt\n@@ -0,0 +1 @@\n+new\n" +
+                           "--- a/gone.txt\n+++ /dev/null\n@@ -1 +0,0 @@\n-x\n";
+  const tTree work = {{"f.txt", kAbc}, {"g.txt", kG}, {"gone.txt", "x\n"}};
+  const tTree after = {
+      {"f.txt", "a\nB\nc\n"}, {"g.txt", "0\none\n2\n"}, {"sub", "<dir>"}, {"sub/new.txt", "new\n"}, {"up.upd", diff}};
+  // Killed before its first, second, ... fourth rename.
+  for (int killAt = 0; killAt < 4; ++killAt) {
+    SCOPED_TRACE("killed before rename " + std::to_string(killAt));
+    tScene s(work, diff);
+    tTree before = Snapshot(s.Work);
+    tRun killed = RunPatchd(s.Work, {"up.upd"}, "PATCHD_KILL_BEFORE_RENAME=" + std::to_string(killAt));
+    EXPECT_EQ(killed.Exit, 128 + SIGKILL) << killed.Show();
+    if (killAt == 0) {
+      tTree originals = Snapshot(s.Work);
+      std::erase_if(originals, [](const auto& e) { return e.first.find(".patchd.") != std::string::npos || e.first == "sub"; });
+      EXPECT_EQ(originals, before) << "every original untouched";
+    }
+    tRun rerun = RunPatchd(s.Work, {"up.upd"});
+    EXPECT_EQ(rerun.Out, std::vector<std::string>{kComplete}) << rerun.Show();
+    EXPECT_EQ(Snapshot(s.Work), after) << "whole, and nothing left of the killed run";
+  }
+  // Once applied, it stays applied: another run changes nothing and completes.
+  tScene s(work, diff);
+  ASSERT_EQ(RunPatchd(s.Work, {"up.upd"}).Out, std::vector<std::string>{kComplete});
+  tRun again = RunPatchd(s.Work, {"up.upd"});
+  EXPECT_EQ(again.Out, std::vector<std::string>{kComplete}) << again.Show();
+  EXPECT_EQ(again.Err.find("Reversed"), std::string::npos) << again.Show();
+  EXPECT_EQ(Snapshot(s.Work), after);
 }
 
 TEST(PatchdTest, FollowsLinksThatStayInside) {

@@ -203,9 +203,9 @@ std::vector<tExtracted> ExtractLikeInstaller(const std::vector<std::string>& vol
   return out;
 }
 
-std::vector<tExtracted> Expected(const tRarArchiveSpec& layout) {
+std::vector<tExtracted> Expected(const tRarArchiveLayout& layout) {
   std::vector<tExtracted> out;
-  for (const tRarEntrySpec& e : layout.Entries) out.push_back({e.Name, e.Data, e.Directory});
+  for (const tRarEntryLayout& e : layout.Entries) out.push_back({e.Name, e.Data, e.Directory});
   return out;
 }
 
@@ -219,15 +219,15 @@ std::string Pattern(std::size_t size, unsigned seed) {
   return s;
 }
 
-tRarEntrySpec File(std::string name, std::string data) {
-  tRarEntrySpec e;
+tRarEntryLayout File(std::string name, std::string data) {
+  tRarEntryLayout e;
   e.Name = std::move(name);
   e.Data = std::move(data);
   return e;
 }
 
-tRarEntrySpec Dir(std::string name) {
-  tRarEntrySpec e;
+tRarEntryLayout Dir(std::string name) {
+  tRarEntryLayout e;
   e.Name = std::move(name);
   e.Directory = true;
   return e;
@@ -290,7 +290,7 @@ std::vector<std::string> ReadVolumes(const std::string& first) {
 // Byte layout
 
 TEST(RarWriterLayout, SmallArchiveMatchesHandBuiltBytes) {
-  tRarArchiveSpec layout;
+  tRarArchiveLayout layout;
   layout.EndOfArchive = true;
   layout.Entries.push_back(Dir("DOCS"));
   layout.Entries.back().DosTime = 0x5A8C6F00;
@@ -357,7 +357,7 @@ TEST(RarWriterLayout, MainFlags) {
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
-    tRarArchiveSpec layout;
+    tRarArchiveLayout layout;
     layout.Solid = c.Solid;
     layout.VolumeSize = c.VolumeSize;
     layout.MainFlagsExtra = c.Extra;
@@ -382,11 +382,11 @@ TEST(RarWriterLayout, FileHeaderFields) {
   };
   struct tCase {
     const char* What;
-    tRarEntrySpec Entry;
+    tRarEntryLayout Entry;
     tWant Want;
   };
   const std::string longName(300, 'N');
-  auto with = [](tRarEntrySpec e, auto change) {
+  auto with = [](tRarEntryLayout e, auto change) {
     change(e);
     return e;
   };
@@ -420,7 +420,7 @@ TEST(RarWriterLayout, FileHeaderFields) {
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
-    tRarArchiveSpec layout;
+    tRarArchiveLayout layout;
     layout.Entries = {c.Entry};
     const auto volumes = BuildRarArchive(layout);
     ASSERT_EQ(volumes.size(), 1u);
@@ -442,7 +442,7 @@ TEST(RarWriterLayout, FileHeaderFields) {
 }
 
 TEST(RarWriterLayout, PackedSizeOverrideKeepsTheRealDataBytes) {
-  tRarArchiveSpec layout;
+  tRarArchiveLayout layout;
   layout.Entries = {File("P", "abc")};
   layout.Entries[0].PackedSizeOverride = 1000;
   const auto volumes = BuildRarArchive(layout);
@@ -459,7 +459,7 @@ TEST(RarWriterLayout, NamesAreStoredByteForByte) {
                                "\xC3\xA9t\xC3\xA9", std::string(1000, 'L')};
   for (const std::string& name : names) {
     SCOPED_TRACE(name.substr(0, 40));
-    tRarArchiveSpec layout;
+    tRarArchiveLayout layout;
     layout.Entries = {File(name, "x")};
     const auto blocks = FileBlocks(ParseVolume(BuildRarArchive(layout).at(0)));
     ASSERT_EQ(blocks.size(), 1u);
@@ -471,7 +471,7 @@ TEST(RarWriterLayout, NamesAreStoredByteForByte) {
 TEST(RarWriterLayout, RawBlocksAreWrittenVerbatimInPlace) {
   const std::string unknown("\x00\x00\x7A\x00\x00\x07\x00", 7);
   const std::string truncated("\x12\x34\x74", 3);
-  tRarArchiveSpec layout;
+  tRarArchiveLayout layout;
   layout.Entries = {File("A", "aa"), {}, File("B", "b"), {}};
   layout.Entries[1].RawBlock = unknown;
   layout.Entries[3].RawBlock = truncated;
@@ -491,9 +491,9 @@ TEST(RarWriterLayout, RawBlocksAreWrittenVerbatimInPlace) {
 TEST(RarWriterLayout, FieldsTooLargeAreRefused) {
   struct tCase {
     const char* What;
-    tRarEntrySpec Entry;
+    tRarEntryLayout Entry;
   };
-  tRarEntrySpec huge = File("HUGE", "");
+  tRarEntryLayout huge = File("HUGE", "");
   huge.OpenSource = []() -> tRarReader { throw std::logic_error("must not be opened"); };
   huge.SourceSize = uint64_t(1) << 32;
   const tCase cases[] = {
@@ -502,11 +502,11 @@ TEST(RarWriterLayout, FieldsTooLargeAreRefused) {
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
-    tRarArchiveSpec layout;
+    tRarArchiveLayout layout;
     layout.Entries = {c.Entry};
     EXPECT_THROW(BuildRarArchive(layout), std::invalid_argument);
   }
-  tRarArchiveSpec longest;
+  tRarArchiveLayout longest;
   longest.Entries = {File(std::string(65535 - 32, 'n'), "")};
   EXPECT_EQ(BuildRarArchive(longest).at(0).size(), 20u + 65535);
 }
@@ -515,7 +515,7 @@ TEST(RarWriterLayout, FieldsTooLargeAreRefused) {
 // Volumes
 
 TEST(RarWriterVolumes, OneFileOverThreeVolumes) {
-  tRarArchiveSpec layout;
+  tRarArchiveLayout layout;
   layout.VolumeSize = 400;  // 380 bytes of room after marker and main header
   layout.Entries = {File("F.BIN", Pattern(1000, 7))};
   const auto volumes = BuildRarArchive(layout);
@@ -542,7 +542,7 @@ TEST(RarWriterVolumes, OneFileOverThreeVolumes) {
 // A following volume is reached only through a continued entry, so a header that would
 // open a volume moves there together with the last byte of the entry before it.
 TEST(RarWriterVolumes, HeaderThatDoesNotFitTakesTheLastDataByteAlong) {
-  tRarArchiveSpec layout;
+  tRarArchiveLayout layout;
   // Room 380: file header 33 + 300 data leaves 47; the 45-byte header of "DIRECTORY\SUB" and
   // the 33-byte header of "E" cannot both stay.
   layout.VolumeSize = 400;
@@ -566,7 +566,7 @@ TEST(RarWriterVolumes, HeaderThatDoesNotFitTakesTheLastDataByteAlong) {
 // with no volume above the size; from a modest size on, always the latter. Catches off-by-one
 // room accounting wherever it falls.
 TEST(RarWriterVolumes, AnyVolumeSizeExtractsWholeOrIsRefused) {
-  tRarArchiveSpec base;
+  tRarArchiveLayout base;
   base.Entries = {Dir("D"),
                   File("D\\EMPTY", ""),
                   File("D\\ONE", "1"),
@@ -582,7 +582,7 @@ TEST(RarWriterVolumes, AnyVolumeSizeExtractsWholeOrIsRefused) {
   for (bool endBlock : {false, true}) {
     for (uint64_t size = 40; size <= 3400; size += size < 600 ? 1 : 37) {
       SCOPED_TRACE("volume size " + std::to_string(size) + (endBlock ? " with end blocks" : ""));
-      tRarArchiveSpec layout = base;
+      tRarArchiveLayout layout = base;
       layout.VolumeSize = size;
       layout.EndOfArchive = endBlock;
       std::vector<std::string> volumes;
@@ -610,7 +610,7 @@ TEST(RarWriterVolumes, TooSmallVolumesAreRefused) {
   struct tCase {
     const char* What;
     uint64_t VolumeSize;
-    std::vector<tRarEntrySpec> Entries;
+    std::vector<tRarEntryLayout> Entries;
     const char* Message;
   };
   const tCase cases[] = {
@@ -623,7 +623,7 @@ TEST(RarWriterVolumes, TooSmallVolumesAreRefused) {
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
-    tRarArchiveSpec layout;
+    tRarArchiveLayout layout;
     layout.VolumeSize = c.VolumeSize;
     layout.Entries = c.Entries;
     try {
@@ -655,9 +655,9 @@ TEST(RarWriterVolumes, VolumeNames) {
 // ---------------------------------------------------------------------------------------------
 // Sources and files on disk
 
-tRarEntrySpec Sourced(std::string name, std::string content, uint64_t announced,
+tRarEntryLayout Sourced(std::string name, std::string content, uint64_t announced,
                       std::shared_ptr<int> open = nullptr, std::shared_ptr<int> peak = nullptr) {
-  tRarEntrySpec e;
+  tRarEntryLayout e;
   e.Name = std::move(name);
   e.SourceSize = announced;
   e.OpenSource = [content = std::move(content), open, peak]() -> tRarReader {
@@ -680,7 +680,7 @@ tRarEntrySpec Sourced(std::string name, std::string content, uint64_t announced,
 
 TEST(RarWriterSources, StreamedContentGivesTheSameBytesAsInMemoryContent) {
   auto open = std::make_shared<int>(0), peak = std::make_shared<int>(0);
-  tRarArchiveSpec inMemory, streamed;
+  tRarArchiveLayout inMemory, streamed;
   inMemory.VolumeSize = streamed.VolumeSize = 2000;
   for (int i = 0; i < 5; ++i) {
     const std::string name = "F" + std::to_string(i), data = Pattern(std::size_t(900 * i), unsigned(i));
@@ -709,7 +709,7 @@ TEST(RarWriterSources, SourceThatDisagreesWithItsSizeIsAnError) {
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
-    tRarArchiveSpec layout;
+    tRarArchiveLayout layout;
     layout.VolumeSize = c.VolumeSize;
     layout.Entries = {Sourced("S", c.Content, c.Announced)};
     try {
@@ -723,7 +723,7 @@ TEST(RarWriterSources, SourceThatDisagreesWithItsSizeIsAnError) {
 
 TEST(RarWriterFiles, WritesTheSameVolumesAsInMemory) {
   tTempDir dir;
-  tRarArchiveSpec layout;
+  tRarArchiveLayout layout;
   layout.VolumeSize = 1000;
   layout.Solid = true;
   // The big entry spans three volumes, so its CRC is patched into files already closed.
@@ -739,13 +739,13 @@ TEST(RarWriterFiles, WritesTheSameVolumesAsInMemory) {
 TEST(RarWriterFiles, FailureLeavesNothingNewBehind) {
   struct tCase {
     const char* What;
-    std::function<tRarArchiveSpec()> Layout;
+    std::function<tRarArchiveLayout()> Layout;
     const char* Message;
   };
   const tCase cases[] = {
       {"source fails in the second volume",
        [] {
-         tRarArchiveSpec s;
+         tRarArchiveLayout s;
          s.VolumeSize = 300;
          s.Entries = {File("A", Pattern(400, 1)), Sourced("B", "short", 50)};
          return s;
@@ -753,7 +753,7 @@ TEST(RarWriterFiles, FailureLeavesNothingNewBehind) {
        "ended after 5 of 50"},
       {"source cannot be opened",
        [] {
-         tRarArchiveSpec s;
+         tRarArchiveLayout s;
          s.Entries = {File("A", "a"), File("B", "")};
          s.Entries[1].SourceSize = 1;
          s.Entries[1].OpenSource = []() -> tRarReader { throw std::runtime_error("B: gone"); };
@@ -761,7 +761,7 @@ TEST(RarWriterFiles, FailureLeavesNothingNewBehind) {
        },
        "B: gone"},
       {"volume too small", [] {
-         tRarArchiveSpec s;
+         tRarArchiveLayout s;
          s.VolumeSize = 30;
          s.Entries = {File("A", Pattern(400, 1))};
          return s;
@@ -793,8 +793,8 @@ TEST(RarWriterFiles, UnwritableDestinationIsReported) {
 // ---------------------------------------------------------------------------------------------
 // Compressed entries
 
-tRarEntrySpec Packed(std::string name, std::string data) {
-  tRarEntrySpec e = File(std::move(name), std::move(data));
+tRarEntryLayout Packed(std::string name, std::string data) {
+  tRarEntryLayout e = File(std::move(name), std::move(data));
   e.Compress = true;
   return e;
 }
@@ -810,7 +810,7 @@ std::map<std::string, tBlock> FirstPieces(const std::vector<std::string>& volume
 
 // Solid archives hold entries without data first: other extractors lose track of the solid
 // stream behind one.
-std::vector<tExtracted> ExpectedInArchiveOrder(const tRarArchiveSpec& layout) {
+std::vector<tExtracted> ExpectedInArchiveOrder(const tRarArchiveLayout& layout) {
   std::vector<tExtracted> want = Expected(layout);
   if (layout.Solid)
     std::stable_partition(want.begin(), want.end(), [](const tExtracted& e) { return e.Data.empty(); });
@@ -832,7 +832,7 @@ TEST(RarWriterPacked, EntriesDecodeBackInEveryLayout) {
   const std::string text = TextLike(20000, 1);
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
-    tRarArchiveSpec layout;
+    tRarArchiveLayout layout;
     layout.Solid = c.Solid;
     layout.VolumeSize = c.VolumeSize;
     layout.VerifyPacked = c.Verify;
@@ -867,7 +867,7 @@ TEST(RarWriterPacked, EntriesDecodeBackInEveryLayout) {
 TEST(RarWriterPacked, SolidArchivePutsEntriesWithoutDataFirst) {
   for (bool solid : {false, true}) {
     SCOPED_TRACE(solid ? "solid" : "not solid");
-    tRarArchiveSpec layout;
+    tRarArchiveLayout layout;
     layout.Solid = solid;
     layout.Entries = {Packed("A.TXT", TextLike(2000, 5)), Dir("D"), Packed("D\\B.TXT", TextLike(2000, 6)),
                       Packed("E", ""), Dir("D\\SUB")};
@@ -884,7 +884,7 @@ TEST(RarWriterPacked, SolidArchivePutsEntriesWithoutDataFirst) {
 // every piece has the method, the unpacked size of the file and its own packed size.
 TEST(RarWriterPacked, PiecesOfASplitEntry) {
   const std::string text = TextLike(30000, 7);
-  tRarArchiveSpec layout;
+  tRarArchiveLayout layout;
   layout.VolumeSize = 1500;
   layout.Entries = {Packed("BIG.TXT", text)};
   const auto volumes = BuildRarArchive(layout);
@@ -907,17 +907,17 @@ TEST(RarWriterPacked, PiecesOfASplitEntry) {
 TEST(RarWriterPacked, SourceThatMisbehavesIsAnError) {
   struct tCase {
     const char* What;
-    tRarEntrySpec Entry;
+    tRarEntryLayout Entry;
     const char* Message;
   };
   // Random content is stored after all, so the source is read a second time.
-  tRarEntrySpec changing = Packed("CHANGING", "");
+  tRarEntryLayout changing = Packed("CHANGING", "");
   changing.SourceSize = 4000;
   changing.OpenSource = [opened = std::make_shared<int>(0)]() {
     return Sourced("", RandomBytes(4000, uint64_t(++*opened)), 4000).OpenSource();
   };
   auto sized = [](std::string content, uint64_t announced) {
-    tRarEntrySpec e = Sourced("SIZED", std::move(content), announced);
+    tRarEntryLayout e = Sourced("SIZED", std::move(content), announced);
     e.Compress = true;
     return e;
   };
@@ -928,7 +928,7 @@ TEST(RarWriterPacked, SourceThatMisbehavesIsAnError) {
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
-    tRarArchiveSpec layout;
+    tRarArchiveLayout layout;
     layout.Entries = {c.Entry};
     try {
       BuildRarArchive(layout);
@@ -945,7 +945,7 @@ TEST(RarWriterPacked, SpillFileLeavesNothingBehind) {
   for (bool fail : {false, true}) {
     SCOPED_TRACE(fail ? "a later source fails" : "written");
     tTempDir dir;
-    tRarArchiveSpec layout;
+    tRarArchiveLayout layout;
     layout.SpillMemoryLimit = 1000;
     layout.Solid = true;
     layout.Entries = {Packed("A.TXT", TextLike(40000, 8)), Packed("B.BIN", BinaryLike(40000, 9))};
@@ -968,7 +968,7 @@ TEST(RarWriterPacked, TheInstallersExtractorReadsEveryLayout) {
     for (uint64_t volumeSize : {uint64_t(0), uint64_t(9000)}) {
       SCOPED_TRACE(std::string(solid ? "solid" : "not solid") + ", volume size " + std::to_string(volumeSize));
       tTempDir dir;
-      tRarArchiveSpec layout;
+      tRarArchiveLayout layout;
       layout.Solid = solid;
       layout.VolumeSize = volumeSize;
       layout.Entries = {Dir("LIB"), Packed("LIB\\CORE.A", BinaryLike(40000, 10)),
@@ -990,7 +990,7 @@ TEST(RarWriterPacked, AnIndependentExtractorAgrees) {
   if (std::system("command -v unar >/dev/null 2>&1") != 0) GTEST_SKIP() << "unar is not installed";
   for (uint64_t seed = 1; seed <= 30; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const tRarArchiveSpec layout = RandomPackedArchive(seed);
+    const tRarArchiveLayout layout = RandomPackedArchive(seed);
     tTempDir dir;
     std::string error;
     ASSERT_TRUE(WriteRarArchive(dir / "set.rar", layout, &error)) << error;
@@ -1059,6 +1059,10 @@ struct tTree {
     WriteFile(Dir / "src/a-b.txt", "ab");
     WriteFile(Dir / "src/locked.txt", "locked");
     std::filesystem::create_directories(Dir / "src/empty");
+    for (const char* dir : {"src/docs", "src/docs/sub", "src/empty"}) ::chmod((Dir / dir).c_str(), 0755);
+    for (const char* file : {"src/docs/readme.txt", "src/docs/sub/deep.bin", "src/a.txt"})
+      ::chmod((Dir / file).c_str(), 0644);
+    ::chmod((Dir / "src/a-b.txt").c_str(), 04755);
     ::chmod((Dir / "src/locked.txt").c_str(), 0444);
     const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};  // 2001-09-09
     ::utimensat(AT_FDCWD, (Dir / "src/a.txt").c_str(), times, 0);
@@ -1076,13 +1080,13 @@ std::ostream& operator<<(std::ostream& os, const tCollected& c) {
   return os << c.Name << (c.Directory ? " dir " : " file ") << c.Attributes;
 }
 
-std::vector<tCollected> Summary(const std::vector<tRarEntrySpec>& entries) {
+std::vector<tCollected> Summary(const std::vector<tRarEntryLayout>& entries) {
   std::vector<tCollected> out;
   for (const auto& e : entries) out.push_back({e.Name, e.Directory, e.Attributes.value_or(0)});
   return out;
 }
 
-TEST(RarWriterCollect, WalksSortsAndNamesLikeAnMsDosHost) {
+TEST(RarWriterCollect, WalksSortsAndRecordsUnixModes) {
   tTree tree;
   const std::string src = tree.Dir / "src";
   struct tCase {
@@ -1091,10 +1095,10 @@ TEST(RarWriterCollect, WalksSortsAndNamesLikeAnMsDosHost) {
     std::vector<tCollected> Want;
   };
   const std::vector<tCollected> everything = {
-      {"a-b.txt", false, 0x20},          {"a.txt", false, 0x20},
-      {"docs", true, 0x10},              {"docs\\readme.txt", false, 0x20},
-      {"docs\\sub", true, 0x10},         {"docs\\sub\\deep.bin", false, 0x20},
-      {"empty", true, 0x10},             {"locked.txt", false, 0x01},
+      {"a-b.txt", false, 0104755},         {"a.txt", false, 0100644},
+      {"docs", true, 040755},              {"docs\\readme.txt", false, 0100644},
+      {"docs\\sub", true, 040755},         {"docs\\sub\\deep.bin", false, 0100644},
+      {"empty", true, 040755},             {"locked.txt", false, 0100444},
   };
   const tCase cases[] = {
       {"the base itself", {"."}, everything},
@@ -1102,13 +1106,13 @@ TEST(RarWriterCollect, WalksSortsAndNamesLikeAnMsDosHost) {
        {"locked.txt", "empty", "docs/readme.txt", "a.txt", "docs", "a-b.txt", "./a.txt"},
        everything},
       {"absolute path inside the base", {src + "/docs/sub"},
-       {{"docs\\sub", true, 0x10}, {"docs\\sub\\deep.bin", false, 0x20}}},
+       {{"docs\\sub", true, 040755}, {"docs\\sub\\deep.bin", false, 0100644}}},
       {"a file below a directory not named", {"docs/sub/deep.bin"},
-       {{"docs\\sub\\deep.bin", false, 0x20}}},
+       {{"docs\\sub\\deep.bin", false, 0100644}}},
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
-    std::vector<tRarEntrySpec> entries;
+    std::vector<tRarEntryLayout> entries;
     std::string error;
     ASSERT_TRUE(CollectRarEntries(src, c.Paths, {}, &entries, &error)) << error;
     EXPECT_EQ(Summary(entries), c.Want);
@@ -1117,13 +1121,13 @@ TEST(RarWriterCollect, WalksSortsAndNamesLikeAnMsDosHost) {
 
 TEST(RarWriterCollect, EntriesCarryTimeSizeAndContent) {
   tTree tree;
-  std::vector<tRarEntrySpec> entries;
+  std::vector<tRarEntryLayout> entries;
   std::string error;
   ASSERT_TRUE(CollectRarEntries(tree.Dir / "src", {"a.txt", "docs"}, {}, &entries, &error)) << error;
   ASSERT_EQ(entries.size(), 5u);
   EXPECT_EQ(entries[0].DosTime, ToDosTime(1000000000));
-  EXPECT_EQ(entries[0].HostOs, 0);
-  tRarArchiveSpec layout;
+  EXPECT_EQ(entries[0].HostOs, rar::kHostUnix);
+  tRarArchiveLayout layout;
   layout.Entries = entries;
   const auto got = ExtractLikeInstaller(BuildRarArchive(layout));
   const std::vector<tExtracted> want = {{"a.txt", "a", false},
@@ -1136,7 +1140,7 @@ TEST(RarWriterCollect, EntriesCarryTimeSizeAndContent) {
 
 TEST(RarWriterCollect, ExcludedFilesAreLeftOut) {
   tTree tree;
-  std::vector<tRarEntrySpec> entries;
+  std::vector<tRarEntryLayout> entries;
   std::string error;
   // Named through another spelling of the same file.
   ASSERT_TRUE(CollectRarEntries(tree.Dir / "src", {"."}, {tree.Dir / "src/docs/../a.txt"},
@@ -1169,7 +1173,7 @@ TEST(RarWriterCollect, BadPathsAreReported) {
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.What);
-    std::vector<tRarEntrySpec> entries;
+    std::vector<tRarEntryLayout> entries;
     std::string error;
     EXPECT_FALSE(CollectRarEntries(c.Base, c.Paths, {}, &entries, &error));
     EXPECT_NE(error.find(c.Message), std::string::npos) << error;

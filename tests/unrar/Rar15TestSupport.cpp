@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "unrar/Crc32.h"
+#include "unrar/RarFormat.h"
 
 namespace rar15test {
 
@@ -136,56 +137,54 @@ tBytes FromHex(const std::string& hex) {
 
 namespace {
 
-uint16_t U16(const tBytes& b, std::size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
-uint32_t U32(const tBytes& b, std::size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-         uint32_t(b[at + 3]) << 24;
-}
+uint16_t U16(const tBytes& b, std::size_t at) { return rar::Le16(b.data() + at); }
+uint32_t U32(const tBytes& b, std::size_t at) { return rar::Le32(b.data() + at); }
 uint16_t HeaderCrc(const tBytes& b, std::size_t from, std::size_t to) {
-  return uint16_t(Crc32(b.data() + from, to - from) & 0xFFFF);
+  return rar::HeaderCheck(b.data() + from, to - from);
 }
 
 // Embedded comment block at `at`, inside a header that ends at `end`.
 bool ReadComment(const tBytes& b, std::size_t at, std::size_t end, tRar15Comment& c,
                  std::string& err) {
-  if (at + 13 > end || b[at + 2] != 0x75) return (err = "bad comment block"), false;
-  const uint16_t size = U16(b, at + 5);
-  if (size < 13 || at + size > end) return (err = "bad comment size"), false;
-  if (HeaderCrc(b, at + 2, at + 13) != U16(b, at)) return (err = "comment CRC"), false;
+  constexpr std::size_t kFixed = rar::kCommentHeaderSize;
+  if (at + kFixed > end || b[at + rar::kOffType] != rar::kTypeComment) return (err = "bad comment block"), false;
+  const uint16_t size = U16(b, at + rar::kOffHeaderSize);
+  if (size < kFixed || at + size > end) return (err = "bad comment size"), false;
+  if (HeaderCrc(b, at, at + kFixed) != U16(b, at)) return (err = "comment CRC"), false;
   c.unpackedSize = U16(b, at + 7);
   c.unpackVersion = b[at + 9];
   c.method = b[at + 10];
   c.crc = U16(b, at + 11);
-  c.data.assign(b.begin() + long(at + 13), b.begin() + long(at + size));
+  c.data.assign(b.begin() + long(at + kFixed), b.begin() + long(at + size));
   return true;
 }
 
 }  // namespace
 
 bool WalkRar15(const tBytes& b, tRar15Archive& out, std::string& err) {
-  static const uint8_t kMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
   out = tRar15Archive{};
-  if (b.size() < 7 || std::memcmp(b.data(), kMarker, 7) != 0) return (err = "no marker"), false;
-  std::size_t pos = 7;
+  if (b.size() < rar::kMarkerSize || std::memcmp(b.data(), rar::kMarker, rar::kMarkerSize) != 0)
+    return (err = "no marker"), false;
+  std::size_t pos = rar::kMarkerSize;
   bool sawMain = false;
   while (pos < b.size()) {
-    if (pos + 7 > b.size()) return (err = "short block at " + std::to_string(pos)), false;
-    const uint8_t type = b[pos + 2];
-    const uint16_t flags = U16(b, pos + 3);
-    const std::size_t hsize = U16(b, pos + 5);
-    if (hsize < 7 || pos + hsize > b.size())
+    if (pos + rar::kBaseHeaderSize > b.size()) return (err = "short block at " + std::to_string(pos)), false;
+    const uint8_t type = b[pos + rar::kOffType];
+    const uint16_t flags = U16(b, pos + rar::kOffFlags);
+    const std::size_t hsize = U16(b, pos + rar::kOffHeaderSize);
+    if (hsize < rar::kBaseHeaderSize || pos + hsize > b.size())
       return (err = "bad header size at " + std::to_string(pos)), false;
     uint64_t added = 0;
-    if (flags & 0x8000) {
-      if (hsize < 11) return (err = "no added size at " + std::to_string(pos)), false;
-      added = U32(b, pos + 7);
+    if (flags & rar::kBlockDataFollows) {
+      if (hsize < rar::kDataSizeEnd) return (err = "no added size at " + std::to_string(pos)), false;
+      added = U32(b, pos + rar::kOffDataSize);
     }
     const std::size_t end = pos + hsize;
-    if (type == 0x73) {
+    if (type == rar::kTypeMain) {
       if (hsize < 13) return (err = "short main header"), false;
       out.mainFlags = flags;
-      const bool comment = (flags & 0x0002) && hsize > 13;
-      if (HeaderCrc(b, pos + 2, comment ? pos + 13 : end) != U16(b, pos))
+      const bool comment = (flags & rar::kMainComment) && hsize > rar::kMainHeaderSize;
+      if (HeaderCrc(b, pos, comment ? pos + 13 : end) != U16(b, pos))
         return (err = "main header CRC"), false;
       if (comment) {
         tRar15Comment c;
@@ -193,23 +192,23 @@ bool WalkRar15(const tBytes& b, tRar15Archive& out, std::string& err) {
         out.comments.push_back(std::move(c));
       }
       sawMain = true;
-    } else if (type == 0x74) {
-      if (!sawMain || hsize < 32) return (err = "bad file header at " + std::to_string(pos)), false;
+    } else if (type == rar::kTypeFile) {
+      if (!sawMain || hsize < rar::kFileHeaderFixedSize) return (err = "bad file header at " + std::to_string(pos)), false;
       tRar15Entry e;
       e.flags = flags;
-      e.packedSize = U32(b, pos + 7);
-      e.unpackedSize = U32(b, pos + 11);
-      e.hostOs = b[pos + 15];
-      e.fileCrc = U32(b, pos + 16);
-      e.unpackVersion = b[pos + 24];
-      e.method = b[pos + 25];
-      const std::size_t nameSize = U16(b, pos + 26);
-      e.attributes = U32(b, pos + 28);
-      if (32 + nameSize > hsize) return (err = "name runs past header"), false;
-      e.name.assign(reinterpret_cast<const char*>(b.data() + pos + 32), nameSize);
-      const std::size_t nameEnd = pos + 32 + nameSize;
-      const bool comment = (flags & 0x0008) && nameEnd < end;
-      if (HeaderCrc(b, pos + 2, comment ? nameEnd : end) != U16(b, pos))
+      e.packedSize = U32(b, pos + rar::kOffDataSize);
+      e.unpackedSize = U32(b, pos + rar::kOffUnpackedSize);
+      e.hostOs = b[pos + rar::kOffHostOs];
+      e.fileCrc = U32(b, pos + rar::kOffFileCrc);
+      e.unpackVersion = b[pos + rar::kOffUnpackVersion];
+      e.method = b[pos + rar::kOffMethod];
+      const std::size_t nameSize = U16(b, pos + rar::kOffNameSize);
+      e.attributes = U32(b, pos + rar::kOffAttributes);
+      if (rar::kOffName + nameSize > hsize) return (err = "name runs past header"), false;
+      e.name.assign(reinterpret_cast<const char*>(b.data() + pos + rar::kOffName), nameSize);
+      const std::size_t nameEnd = pos + rar::kOffName + nameSize;
+      const bool comment = (flags & rar::kFileComment) && nameEnd < end;
+      if (HeaderCrc(b, pos, comment ? nameEnd : end) != U16(b, pos))
         return (err = "file header CRC of " + e.name), false;
       if (comment) {
         tRar15Comment c;
@@ -220,7 +219,7 @@ bool WalkRar15(const tBytes& b, tRar15Archive& out, std::string& err) {
         return (err = "data of " + e.name + " runs past the file"), false;
       e.packed.assign(b.begin() + long(end), b.begin() + long(end + e.packedSize));
       out.entries.push_back(std::move(e));
-    } else if (type == 0x7B) {
+    } else if (type == rar::kTypeEnd) {
       break;  // end of archive
     }
     if (end + added > b.size()) return (err = "block data runs past the file"), false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "unrar/Rar15Decoder.h"
+#include "unrar/RarFormat.h"
 
 namespace rar15test {
 
@@ -49,9 +50,10 @@ struct tRar15Entry {
   uint32_t attributes = 0;
   tBytes packed;
   bool IsDirectory() const {
-    return (flags & 0x00E0) == 0x00E0 || (hostOs <= 2 && (attributes & 0x10) != 0);
+    return (flags & rar::kFileDirectory) == rar::kFileDirectory ||
+           (hostOs <= rar::kHostWin32 && (attributes & rar::kAttrDirectory) != 0);
   }
-  bool IsEncrypted() const { return (flags & 0x0004) != 0; }
+  bool IsEncrypted() const { return (flags & rar::kFileEncrypted) != 0; }
   // Compressed data that the decoder under test handles.
   bool IsDecodable() const {
     return unpackVersion == 15 && method >= 0x31 && method <= 0x35 && !IsEncrypted() &&
@@ -63,7 +65,7 @@ struct tRar15Archive {
   uint16_t mainFlags = 0;
   std::vector<tRar15Entry> entries;
   std::vector<tRar15Comment> comments;  // archive and file comments, in file order
-  bool Solid() const { return (mainFlags & 0x0008) != 0; }
+  bool Solid() const { return (mainFlags & rar::kMainSolid) != 0; }
 };
 
 // Walks marker, main header, file headers and embedded comments, checking header CRCs and

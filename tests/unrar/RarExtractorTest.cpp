@@ -5,11 +5,15 @@
 #include <cstdlib>
 #include <map>
 
-#include "RarWriter.h"
 #include "testutil/TestUtil.h"
-#include "unrar/Crc32.h"
+#include "unrar/ExtractTestSupport.h"
 #include "unrar/Rar15TestSupport.h"
 
+using extracttest::Dir;
+using extracttest::File;
+using extracttest::Make;
+using extracttest::Sealed;
+using extracttest::Tree;
 using testutil::ReadFile;
 using testutil::tTempDir;
 using testutil::WriteFile;
@@ -38,44 +42,6 @@ class tRecordingExtractor : public tRarExtractor {
   std::vector<std::string> Events;
   std::vector<int> Progress;
 };
-
-tRarEntrySpec File(const std::string& name, const std::string& data) {
-  tRarEntrySpec e;
-  e.Name = name;
-  e.Data = data;
-  e.DosTime = (uint32_t(2001 - 1980) << 25) | (2u << 21) | (3u << 16) | (4u << 11) | (5u << 5) | 6u;
-  return e;
-}
-
-tRarEntrySpec Dir(const std::string& name) {
-  tRarEntrySpec e;
-  e.Name = name;
-  e.Directory = true;
-  return e;
-}
-
-std::string Make(const tTempDir& tmp, const std::string& name, const tRarArchiveSpec& layout) {
-  std::string error;
-  EXPECT_TRUE(WriteRarArchive(tmp / name, layout, &error)) << error;
-  return tmp / name;
-}
-
-std::string Make(const tTempDir& tmp, const std::string& name, std::vector<tRarEntrySpec> entries) {
-  tRarArchiveSpec layout;
-  layout.Entries = std::move(entries);
-  return Make(tmp, name, layout);
-}
-
-// Every file below dir, relative, with its content.
-std::map<std::string, std::string> Tree(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  if (!fs::exists(dir)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    std::string rel = fs::relative(e.path(), dir).string();
-    files[rel + (e.is_directory() ? "/" : "")] = e.is_directory() ? "" : ReadFile(e.path().string());
-  }
-  return files;
-}
 
 }  // namespace
 
@@ -160,17 +126,19 @@ TEST(RarExtractor, AFileInANewDirectoryReportsTheLastDirectoryMade) {
 
 TEST(RarExtractor, UnsupportedEntriesAreSkippedAndCounted) {
   tTempDir tmp;
-  tRarEntrySpec v20 = File("v20.txt", "old");
+  tRarEntryLayout v20 = File("v20.txt", "old");
   v20.UnpackVersion = 20;
-  tRarEntrySpec secret = File("secret.txt", "s");
+  tRarEntryLayout secret = File("secret.txt", "s");
   secret.ExtraFlags = rar::kFileEncrypted;
-  tRarEntrySpec badCrc = File("bad.txt", "damaged");
+  tRarEntryLayout badCrc = File("bad.txt", "damaged");
   badCrc.CrcOverride = 0x12345678;
   std::string arc = Make(tmp, "u.rar", {v20, secret, badCrc, File("good.txt", "good")});
+  WriteFile(tmp / "out/BAD.TXT", "the version before");
   tRecordingExtractor x(arc);
   EXPECT_EQ(x.Extract(tmp / "out/", true), eOK);
-  EXPECT_EQ(Tree(tmp.Path / "out"), (std::map<std::string, std::string>{{"BAD.TXT", "damaged"}, {"GOOD.TXT", "good"}}))
-      << "a CRC mismatch leaves its file in place";
+  EXPECT_EQ(Tree(tmp.Path / "out"),
+            (std::map<std::string, std::string>{{"BAD.TXT", "the version before"}, {"GOOD.TXT", "good"}}))
+      << "a CRC mismatch leaves the file that was there as it was";
   EXPECT_EQ(x.EntriesInError(), 3);
   EXPECT_EQ(x.EntriesWritten(), 2);
   EXPECT_EQ(std::count(x.Events.begin(), x.Events.end(), "done failed"), 3);
@@ -178,7 +146,7 @@ TEST(RarExtractor, UnsupportedEntriesAreSkippedAndCounted) {
 
 TEST(RarExtractor, NamesThatLeaveTheDestinationAreRefused) {
   tTempDir tmp;
-  std::vector<tRarEntrySpec> entries = {File("..\\escape.txt", "x"),   File("docs\\..\\..\\up.txt", "x"),
+  std::vector<tRarEntryLayout> entries = {File("..\\escape.txt", "x"),   File("docs\\..\\..\\up.txt", "x"),
                                         File("\\abs.txt", "x"),        File("/abs2.txt", "x"),
                                         File("C:\\drive.txt", "x"),    File("c:rel.txt", "x"),
                                         Dir("..\\evildir"),            Dir("\\rootdir"),
@@ -197,10 +165,10 @@ TEST(RarExtractor, NamesThatLeaveTheDestinationAreRefused) {
 
 TEST(RarExtractor, DirectoryAttributeCountsOnlyOnDosHosts) {
   tTempDir tmp;
-  tRarEntrySpec unixFile = File("tool", "#!/bin/sh\n");
+  tRarEntryLayout unixFile = File("tool", "#!/bin/sh\n");
   unixFile.HostOs = 3;
   unixFile.Attributes = 0x81B4;  // rw-rw-r--: bit 0x10 is a permission here
-  tRarEntrySpec dosDir = File("dosdir", "");
+  tRarEntryLayout dosDir = File("dosdir", "");
   dosDir.Attributes = 0x10;
   std::string arc = Make(tmp, "h.rar", {unixFile, dosDir});
   tRarExtractor x(arc);
@@ -244,15 +212,15 @@ TEST(RarExtractor, AnOutputFileThatCannotBeCreatedStopsTheWalk) {
 
 TEST(RarExtractor, DamagedHeadersEndCleanly) {
   tTempDir tmp;
-  tRarEntrySpec shortBlock;
+  tRarEntryLayout shortBlock;
   shortBlock.RawBlock = std::string("\x00\x00\x74\x00\x80", 5);  // cut inside the first 7 bytes
-  tRarEntrySpec tinySize;
+  tRarEntryLayout tinySize;
   tinySize.RawBlock = std::string("\x00\x00\x74\x00\x80\x05\x00", 7);  // header size below 7
-  tRarEntrySpec cutFileHeader;
+  tRarEntryLayout cutFileHeader;
   cutFileHeader.RawBlock = std::string("\x00\x00\x74\x00\x80\x20\x00\x01\x00\x00", 10);
   struct tCase {
     std::string what;
-    tRarEntrySpec raw;
+    tRarEntryLayout raw;
   };
   for (const auto& c : std::vector<tCase>{{"cut block", shortBlock}, {"size 6", tinySize}, {"cut file header", cutFileHeader}}) {
     std::string arc = Make(tmp, "bad.rar", {File("first.txt", "1"), c.raw});
@@ -264,9 +232,9 @@ TEST(RarExtractor, DamagedHeadersEndCleanly) {
 
 TEST(RarExtractor, UnknownBlocksAreSkipped) {
   tTempDir tmp;
-  tRarEntrySpec other;
-  other.RawBlock = std::string("\x00\x00\x7A\x00\x80\x0B\x00\x03\x00\x00\x00xyz", 14);  // with 3 data bytes
-  tRarArchiveSpec layout;
+  tRarEntryLayout other;
+  other.RawBlock = Sealed(std::string("\x00\x00\x7A\x00\x80\x0B\x00\x03\x00\x00\x00xyz", 14), 3);  // 3 data bytes
+  tRarArchiveLayout layout;
   layout.Entries = {other, File("after.txt", "a")};
   layout.EndOfArchive = true;
   tRarExtractor x(Make(tmp, "o.rar", layout));
@@ -293,7 +261,7 @@ TEST(RarExtractor, MultiVolumeArchivesExtractWhole) {
   tTempDir tmp;
   std::string big(5000, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = char(i * 7 + i / 13);
-  tRarArchiveSpec layout;
+  tRarArchiveLayout layout;
   layout.Entries = {File("first.txt", "one"), File("big.bin", big), File("last.txt", "end")};
   layout.VolumeSize = 1500;
   std::string arc = Make(tmp, "multi.rar", layout);
@@ -316,9 +284,9 @@ TEST(RarExtractor, MultiVolumeArchivesExtractWhole) {
 
 TEST(RarExtractor, SolidStoredArchivesExtract) {
   tTempDir tmp;
-  tRarArchiveSpec layout;
+  tRarArchiveLayout layout;
   layout.Solid = true;
-  tRarEntrySpec v20 = File("skip.txt", "s");
+  tRarEntryLayout v20 = File("skip.txt", "s");
   v20.UnpackVersion = 20;
   layout.Entries = {File("a.txt", "aa"), v20, File("b.txt", "bb")};
   tRecordingExtractor x(Make(tmp, "s.rar", layout));

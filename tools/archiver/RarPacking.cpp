@@ -92,15 +92,15 @@ namespace {
 
 constexpr uint8_t kMethodPacked = 0x33;  // the five RAR 1.5 methods share one format
 
-std::string Label(const tRarEntrySpec& e) {
+std::string Label(const tRarEntryLayout& e) {
   return e.Name.size() > 60 ? e.Name.substr(0, 60) + "..." : e.Name;
 }
 
-bool HasData(const tRarEntrySpec& e) {
+bool HasData(const tRarEntryLayout& e) {
   return !e.RawBlock && (e.OpenSource ? e.SourceSize : e.Data.size()) > 0;
 }
 
-tRarReader ContentReader(const tRarEntrySpec& e) {
+tRarReader ContentReader(const tRarEntryLayout& e) {
   if (e.OpenSource) {
     tRarReader reader = e.OpenSource();
     if (!reader) throw std::runtime_error(Label(e) + ": source gave no reader");
@@ -160,17 +160,17 @@ void Verify(const tRarPreparedArchive& prepared, const std::vector<tPackedRange>
 
 }  // namespace
 
-tRarPreparedArchive PrepareRarArchive(const tRarArchiveSpec& wanted, const std::string& spillBeside) {
+tRarPreparedArchive PrepareRarArchive(const tRarArchiveLayout& wanted, const std::string& spillBeside) {
   tRarPreparedArchive prepared;
   prepared.Archive = wanted;
   auto& entries = prepared.Archive.Entries;
   const bool packing = std::any_of(entries.begin(), entries.end(),
-                                   [](const tRarEntrySpec& e) { return e.Compress && HasData(e); });
+                                   [](const tRarEntryLayout& e) { return e.Compress && HasData(e); });
   prepared.Info.resize(entries.size());
   if (!packing) return prepared;
   if (wanted.Solid)
     std::stable_partition(entries.begin(), entries.end(),
-                          [](const tRarEntrySpec& e) { return !e.RawBlock && !HasData(e); });
+                          [](const tRarEntryLayout& e) { return !e.RawBlock && !HasData(e); });
 
   prepared.Spill = std::make_shared<tRarSpill>(spillBeside, wanted.SpillMemoryLimit);
   tRarSpill& spill = *prepared.Spill;
@@ -178,7 +178,7 @@ tRarPreparedArchive PrepareRarArchive(const tRarArchiveSpec& wanted, const std::
   std::vector<tPackedRange> ranges;
   std::vector<char> probe(1);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    tRarEntrySpec& e = entries[i];
+    tRarEntryLayout& e = entries[i];
     if (!e.Compress || e.RawBlock) continue;
     if (!HasData(e)) {
       e.Method = rar::kMethodStored;

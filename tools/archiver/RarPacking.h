@@ -25,7 +25,7 @@ struct tRarPackedInfo {
 };
 
 struct tRarPreparedArchive {
-  tRarArchiveSpec Archive;             // in archive order; packed entries read the spill
+  tRarArchiveLayout Archive;             // in archive order; packed entries read the spill
   std::vector<tRarPackedInfo> Info;    // one per entry of Archive
   std::shared_ptr<tRarSpill> Spill;    // keeps the packed bytes while Archive is written
 };
@@ -36,4 +36,4 @@ struct tRarPreparedArchive {
 // directories still precede their contents): other extractors go wrong on a stored entry
 // between packed ones. spillBeside names the archive (empty: memory only). Throws like
 // BuildRarArchive.
-tRarPreparedArchive PrepareRarArchive(const tRarArchiveSpec& wanted, const std::string& spillBeside);
+tRarPreparedArchive PrepareRarArchive(const tRarArchiveLayout& wanted, const std::string& spillBeside);

@@ -23,40 +23,30 @@ namespace {
 constexpr std::size_t kCopyChunk = 64 * 1024;
 constexpr uint64_t kMaxField32 = 0xFFFFFFFFu;
 constexpr std::size_t kMaxNameSize = 0xFFFF - rar::kFileHeaderFixedSize;
-// Old readers skip a block with this flag when they do not know its type.
-constexpr uint16_t kBlockSkipIfUnknown = 0x4000;
-constexpr uint16_t kEndNextVolume = 0x0001;
-
-void Put16(std::string& s, uint16_t v) {
-  s.push_back(char(v & 0xFF));
-  s.push_back(char(v >> 8));
-}
-
-void Put32(std::string& s, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
-}
+using rar::Put16;
+using rar::Put32;
 
 void SealHeader(std::string& header) {
-  uint16_t crc = RarHeaderCrc(header.data(), header.size());
+  uint16_t crc = rar::HeaderCheck(header.data(), header.size());
   header[0] = char(crc & 0xFF);
   header[1] = char(crc >> 8);
 }
 
-std::string Describe(const tRarEntrySpec& e, std::size_t index) {
+std::string Describe(const tRarEntryLayout& e, std::size_t index) {
   const bool cut = e.Name.size() > 60;  // crafted names can be huge
   return "entry " + std::to_string(index) + " (" + e.Name.substr(0, 60) + (cut ? "...)" : ")");
 }
 
-uint64_t HeaderBytes(const tRarEntrySpec& e) {
+uint64_t HeaderBytes(const tRarEntryLayout& e) {
   return e.RawBlock ? e.RawBlock->size() : rar::kFileHeaderFixedSize + e.Name.size();
 }
 
-uint64_t DataBytes(const tRarEntrySpec& e) {
+uint64_t DataBytes(const tRarEntryLayout& e) {
   if (e.RawBlock) return 0;
   return e.OpenSource ? e.SourceSize : e.Data.size();
 }
 
-void CheckEntry(const tRarEntrySpec& e, std::size_t index) {
+void CheckEntry(const tRarEntryLayout& e, std::size_t index) {
   if (e.RawBlock) return;
   if (e.Name.size() > kMaxNameSize)
     throw std::invalid_argument(Describe(e, index) + ": name of " +
@@ -80,7 +70,7 @@ using tVolumeLayout = std::vector<tPiece>;
 // then be streamed in one pass. Our extractor moves on to the next volume only while an entry
 // continues into it, so every volume after the first must open with a continued piece, and
 // each piece carries at least one data byte.
-std::vector<tVolumeLayout> Layout(const tRarArchiveSpec& wanted) {
+std::vector<tVolumeLayout> Layout(const tRarArchiveLayout& wanted) {
   const auto& entries = wanted.Entries;
   for (std::size_t i = 0; i < entries.size(); ++i) CheckEntry(entries[i], i);
   std::vector<tVolumeLayout> volumes(1);
@@ -105,7 +95,7 @@ std::vector<tVolumeLayout> Layout(const tRarArchiveSpec& wanted) {
   std::size_t i = 0;
   uint64_t offset = 0;  // data of entry i already placed in earlier volumes
   while (i < entries.size()) {
-    const tRarEntrySpec& e = entries[i];
+    const tRarEntryLayout& e = entries[i];
     const uint64_t header = HeaderBytes(e);
     const uint64_t rest = DataBytes(e) - offset;
     tVolumeLayout& volume = volumes.back();
@@ -154,7 +144,7 @@ class tSink {
   void Write(const std::string& s) { Write(s.data(), s.size()); }
 };
 
-tRarReader OpenReader(const tRarEntrySpec& e) {
+tRarReader OpenReader(const tRarEntryLayout& e) {
   if (e.OpenSource) {
     tRarReader reader = e.OpenSource();
     if (!reader) throw std::runtime_error(e.Name + ": source gave no reader");
@@ -169,7 +159,7 @@ tRarReader OpenReader(const tRarEntrySpec& e) {
   };
 }
 
-tRarFileHeader HeaderFor(const tRarEntrySpec& e, const tPiece& piece) {
+tRarFileHeader HeaderFor(const tRarEntryLayout& e, const tPiece& piece) {
   tRarFileHeader h;
   h.Flags = uint16_t(rar::kFileDataFollows | e.ExtraFlags);
   if (e.Directory) h.Flags |= rar::kFileDirectory;
@@ -191,7 +181,7 @@ tRarFileHeader HeaderFor(const tRarEntrySpec& e, const tPiece& piece) {
 // are written first and patched afterwards: a source is read exactly once. A piece that
 // continues in the next volume carries the CRC of its own bytes, the last piece the whole
 // file's (extractors that check every piece expect that).
-void Emit(const tRarArchiveSpec& wanted, const std::vector<tRarPackedInfo>& info,
+void Emit(const tRarArchiveLayout& wanted, const std::vector<tRarPackedInfo>& info,
           const std::vector<tVolumeLayout>& layout, tSink& sink) {
   uint16_t mainFlags = wanted.MainFlagsExtra;
   if (wanted.Solid) mainFlags |= rar::kMainSolid;
@@ -215,7 +205,7 @@ void Emit(const tRarArchiveSpec& wanted, const std::vector<tRarPackedInfo>& info
     sink.Write(rar::kMarker, rar::kMarkerSize);
     sink.Write(mainHeader);
     for (const tPiece& piece : layout[v]) {
-      const tRarEntrySpec& e = wanted.Entries[piece.Entry];
+      const tRarEntryLayout& e = wanted.Entries[piece.Entry];
       if (e.RawBlock) {
         sink.Write(*e.RawBlock);
         continue;
@@ -259,8 +249,8 @@ void Emit(const tRarArchiveSpec& wanted, const std::vector<tRarPackedInfo>& info
       }
     }
     if (wanted.EndOfArchive) {
-      uint16_t flags = kBlockSkipIfUnknown;
-      if (v + 1 < layout.size()) flags |= kEndNextVolume;
+      uint16_t flags = rar::kBlockSkipIfUnknown;
+      if (v + 1 < layout.size()) flags |= rar::kEndNextVolume;
       sink.Write(EncodeRarEndBlock(flags));
     }
     sink.EndVolume();
@@ -366,11 +356,6 @@ class tFileSink : public tSink {
 
 }  // namespace
 
-uint16_t RarHeaderCrc(const char* header, std::size_t size) {
-  if (size < 3) return 0;
-  return uint16_t(Crc32(header + 2, size - 2) & 0xFFFF);
-}
-
 std::string EncodeRarMainHeader(uint16_t flags) {
   std::string h;
   Put16(h, 0);
@@ -431,7 +416,7 @@ std::string RarVolumeName(const std::string& firstVolume, std::size_t index) {
   return name;
 }
 
-std::vector<std::string> BuildRarArchive(const tRarArchiveSpec& wanted) {
+std::vector<std::string> BuildRarArchive(const tRarArchiveLayout& wanted) {
   const tRarPreparedArchive prepared = PrepareRarArchive(wanted, "");
   const auto layout = Layout(prepared.Archive);
   tMemorySink sink;
@@ -439,7 +424,7 @@ std::vector<std::string> BuildRarArchive(const tRarArchiveSpec& wanted) {
   return std::move(sink.Volumes);
 }
 
-bool WriteRarArchive(const std::string& path, const tRarArchiveSpec& wanted, std::string* error) {
+bool WriteRarArchive(const std::string& path, const tRarArchiveLayout& wanted, std::string* error) {
   try {
     if (path.empty()) throw std::invalid_argument("no archive name");
     const tRarPreparedArchive prepared = PrepareRarArchive(wanted, path);
@@ -538,21 +523,22 @@ class tCollector {
   std::set<tFileId> ancestors_;
 };
 
-tRarEntrySpec EntryFor(const tFound& f) {
-  tRarEntrySpec e;
+tRarEntryLayout EntryFor(const tFound& f) {
+  tRarEntryLayout e;
   for (const std::string& part : f.Parts) {
     if (part.find('\\') != std::string::npos)
       throw std::runtime_error(f.Path + ": the name holds a backslash, which reads as a separator");
     e.Name += (e.Name.empty() ? "" : "\\") + part;
   }
   e.DosTime = ToDosTime(f.Stat.st_mtime);
-  e.HostOs = 0;
+  // Packed on a Unix host: the attributes are the whole mode, so permissions such as the
+  // executable bits come out again.
+  e.HostOs = rar::kHostUnix;
+  e.Attributes = uint32_t(f.Stat.st_mode);
   if (S_ISDIR(f.Stat.st_mode)) {
     e.Directory = true;
-    e.Attributes = rar::kAttrDirectory;
     return e;
   }
-  e.Attributes = (f.Stat.st_mode & S_IWUSR) ? rar::kAttrArchive : rar::kAttrReadOnly;
   e.SourceSize = uint64_t(f.Stat.st_size);
   e.OpenSource = [path = f.Path]() -> tRarReader {
     std::FILE* raw = std::fopen(path.c_str(), "rb");
@@ -571,7 +557,7 @@ tRarEntrySpec EntryFor(const tFound& f) {
 
 bool CollectRarEntries(const std::string& baseDir, const std::vector<std::string>& paths,
                        const std::vector<std::string>& exclude,
-                       std::vector<tRarEntrySpec>* entries, std::string* error) {
+                       std::vector<tRarEntryLayout>* entries, std::string* error) {
   try {
     const std::string base = baseDir.empty() ? "." : baseDir;
     struct stat st{};

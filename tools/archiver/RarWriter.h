@@ -10,34 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "unrar/RarFormat.h"
+
 // Hands out an entry's content in order: returns the number of bytes placed in buf (at most
 // size), 0 at the end. Throws std::runtime_error on a read failure.
 using tRarReader = std::function<std::size_t(char* buf, std::size_t size)>;
 
-// Header field values and flag bits of the format.
-namespace rar {
-inline constexpr char kMarker[] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-inline constexpr std::size_t kMarkerSize = sizeof(kMarker);
-inline constexpr std::size_t kMainHeaderSize = 13;
-inline constexpr std::size_t kFileHeaderFixedSize = 32;
-inline constexpr std::size_t kEndBlockSize = 7;
-inline constexpr uint8_t kTypeMain = 0x73;
-inline constexpr uint8_t kTypeFile = 0x74;
-inline constexpr uint8_t kTypeEnd = 0x7B;
-inline constexpr uint16_t kMainVolume = 0x0001;
-inline constexpr uint16_t kMainSolid = 0x0008;
-inline constexpr uint16_t kFileContinuedFrom = 0x0001;
-inline constexpr uint16_t kFileContinuesIn = 0x0002;
-inline constexpr uint16_t kFileEncrypted = 0x0004;
-inline constexpr uint16_t kFileDirectory = 0x00E0;
-inline constexpr uint16_t kFileDataFollows = 0x8000;
-inline constexpr uint8_t kMethodStored = 0x30;
-inline constexpr uint32_t kAttrReadOnly = 0x01;
-inline constexpr uint32_t kAttrDirectory = 0x10;
-inline constexpr uint32_t kAttrArchive = 0x20;
-}  // namespace rar
 
-struct tRarEntrySpec {
+struct tRarEntryLayout {
   std::string Name;  // stored name bytes, exactly as given (no separator or case change)
   std::string Data;  // content, written as is (stored unless Method says otherwise)
   // Content from outside instead of Data: opened when the entry is written and dropped right
@@ -63,9 +43,9 @@ struct tRarEntrySpec {
   std::optional<std::string> RawBlock;
 };
 
-struct tRarArchiveSpec {
+struct tRarArchiveLayout {
   bool Solid = false;
-  std::vector<tRarEntrySpec> Entries;
+  std::vector<tRarEntryLayout> Entries;
   uint64_t VolumeSize = 0;       // largest size of one volume file; 0 = a single file
   bool EndOfArchive = false;     // close every volume with a 7-byte end block (type 0x7B)
   uint16_t MainFlagsExtra = 0;   // crafting: ORed into the main header flags
@@ -87,8 +67,6 @@ struct tRarFileHeader {
   std::string Name;
 };
 
-// Low 16 bits of the CRC-32 of a header from its type byte on (header points at the CRC field).
-uint16_t RarHeaderCrc(const char* header, std::size_t size);
 std::string EncodeRarMainHeader(uint16_t flags);
 // Throws std::invalid_argument when the name does not fit the 16-bit header size.
 std::string EncodeRarFileHeader(const tRarFileHeader& header);
@@ -98,16 +76,16 @@ std::string EncodeRarEndBlock(uint16_t flags);
 // itself, then the extension becomes r00..r99, s00..s99, ... z99. Empty past the last one.
 std::string RarVolumeName(const std::string& firstVolume, std::size_t index);
 
-// The archive in memory, one string per volume. Throws std::invalid_argument when the spec
+// The archive in memory, one string per volume. Throws std::invalid_argument when the layout
 // cannot be laid out (volume too small, name or size beyond the header fields) and
 // std::runtime_error when a source fails.
-std::vector<std::string> BuildRarArchive(const tRarArchiveSpec& spec);
+std::vector<std::string> BuildRarArchive(const tRarArchiveLayout& layout);
 
 // Writes the volumes to path, then RarVolumeName(path, 1), ... Content is streamed, so memory
 // stays small whatever the sizes. Each volume is written under a temporary name and renamed
 // only when all are complete; on failure nothing new is left behind. False with *error set on
 // failure (error may be null).
-bool WriteRarArchive(const std::string& path, const tRarArchiveSpec& spec, std::string* error);
+bool WriteRarArchive(const std::string& path, const tRarArchiveLayout& layout, std::string* error);
 
 // DOS date and time of t in local time; 2-second resolution, clamped to 1980..2107.
 uint32_t ToDosTime(std::time_t t);
@@ -115,9 +93,9 @@ uint32_t ToDosTime(std::time_t t);
 // "123", "64k", "2m" (binary multiples, either case) -> bytes; nullopt when malformed or 0.
 std::optional<uint64_t> ParseRarVolumeSize(const std::string& text);
 
-// Entries for files and directories on disk, as an MS-DOS host stores them: each path is taken
-// relative to baseDir, directories are walked recursively, and every entry's name is its path
-// relative to baseDir with backslash separators. Directories come before their contents and
+// Entries for files and directories on disk, as a Unix host stores them (the attributes are
+// the file mode): each path is taken relative to baseDir, directories are walked recursively,
+// and every entry's name is its path relative to baseDir with backslash separators. Directories come before their contents and
 // the whole list is sorted by path components, duplicates dropped. Symbolic links are
 // followed. File contents are read only when the archive is written. False with *error set
 // when a path is missing, outside baseDir, not a regular file or directory, or unreadable.
@@ -125,4 +103,4 @@ std::optional<uint64_t> ParseRarVolumeSize(const std::string& text);
 // archive written into the tree being packed does not pack its own earlier copy.
 bool CollectRarEntries(const std::string& baseDir, const std::vector<std::string>& paths,
                        const std::vector<std::string>& exclude,
-                       std::vector<tRarEntrySpec>* entries, std::string* error);
+                       std::vector<tRarEntryLayout>* entries, std::string* error);

@@ -33,7 +33,7 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tRarArchiveSpec layout;
+  tRarArchiveLayout layout;
   std::string baseDir;
   bool compress = true;
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
 
   std::string error;
   const bool collected = CollectRarEntries(baseDir, paths, exclude, &layout.Entries, &error);
-  for (tRarEntrySpec& entry : layout.Entries) entry.Compress = compress;
+  for (tRarEntryLayout& entry : layout.Entries) entry.Compress = compress;
   if (!collected || !WriteRarArchive(archive, layout, &error)) {
     std::fprintf(stderr, "rarpack: %s\n", error.c_str());
     return kExitFailed;

@@ -8,6 +8,13 @@
 // updated. Reasons and the messages of `patch` go to standard error.
 // Exit status: 0 updated, 1 refused (nothing changed), 2 usage or an unreadable update file.
 //
+// Interruption: every new file is built first, beside its target (a hidden ".patchd.NAME.new"),
+// and the targets are replaced by renaming only once all of them are built, so a kill before
+// that leaves every original as it was. A file that already holds its change (a run killed
+// while renaming, or an update applied before) counts as done, so the next run completes.
+// For tests, PATCHD_KILL_BEFORE_RENAME=N makes the tool kill itself before its N-th rename
+// (counted from 0).
+//
 // Update files are made with `diff -Naur old new` (or any tool writing a/ b/ prefixes): every
 // file name in the diff loses its first component, as `patch -p1` would take it. patchd picks
 // the file to change itself (the "+++" name; the "---" name when the file is removed), checks
@@ -49,6 +56,7 @@ struct tSection {
   std::string Target;   // relative to the current directory; empty when the names are unusable
   std::string Text;     // header and hunks, fed to `patch`
   std::string Problem;  // why this file cannot be updated; empty when it may be tried
+  bool Removes = false;  // the update removes the file
 };
 
 struct tDiff {
@@ -205,6 +213,7 @@ void ResolveNames(tSection& s, const std::string& oldRaw, const std::string& new
     return;
   }
   s.Target = newAbsent ? oldName : newName;
+  s.Removes = newAbsent;
   s.Name = s.Target;
 }
 
@@ -293,47 +302,29 @@ bool ReadWhole(const std::string& path, std::string& content, int& err) {
   return ok;
 }
 
-bool WriteWhole(const std::string& path, const std::string& content) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-  return std::fclose(f) == 0 && ok;
+// The hidden file beside `target` in which its new content is built.
+std::string BuildName(const std::string& target) {
+  std::size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  return dir + ".patchd." + target.substr(slash == std::string::npos ? 0 : slash + 1) + ".new";
 }
 
-// What a file was before patchd touched it, so a failed update can be undone.
-struct tSnapshot {
-  std::string Target;
-  bool Existed = false;
-  std::string Content;
-  mode_t Mode = 0644;
-  std::vector<std::string> NewDirs;  // directories that `patch` may create, innermost last
+mode_t CreationMask() {
+  mode_t old = ::umask(0);
+  ::umask(old);
+  return old;
+}
+
+// A section's new content, built and waiting to replace its target.
+struct tBuilt {
+  const tSection* Section = nullptr;
+  std::string Temp;                  // empty when the target is to be removed
+  std::vector<std::string> NewDirs;  // directories made for a new file, innermost last
 };
 
-bool TakeSnapshot(const std::string& target, tSnapshot& snap) {
-  snap.Target = target;
-  for (std::size_t slash = target.find('/'); slash != std::string::npos; slash = target.find('/', slash + 1)) {
-    std::string dir = target.substr(0, slash);
-    struct stat st;
-    if (::lstat(dir.c_str(), &st) != 0) snap.NewDirs.push_back(dir);
-  }
-  struct stat st;
-  if (::lstat(target.c_str(), &st) != 0) return true;
-  snap.Existed = true;
-  snap.Mode = st.st_mode & 07777;
-  int err;
-  return ReadWhole(target, snap.Content, err);
-}
-
-// 0, or the errno of what went wrong.
-int Restore(const tSnapshot& snap) {
-  int err = 0;
-  if (snap.Existed) {
-    if (!WriteWhole(snap.Target, snap.Content) || ::chmod(snap.Target.c_str(), snap.Mode) != 0) err = errno;
-  } else if (::unlink(snap.Target.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
-    err = errno;
-  }
-  for (auto d = snap.NewDirs.rbegin(); d != snap.NewDirs.rend(); ++d) ::rmdir(d->c_str());
-  return err;
+void Discard(const tBuilt& b) {
+  if (!b.Temp.empty()) ::unlink(b.Temp.c_str());
+  for (auto d = b.NewDirs.rbegin(); d != b.NewDirs.rend(); ++d) ::rmdir(d->c_str());
 }
 
 // ---------------------------------------------------------------------------- patch
@@ -347,9 +338,16 @@ bool SteersPatch(const char* entry) {
   return false;
 }
 
+enum tPatchRun {
+  prCheck,    // would the change apply?
+  prApplied,  // does the file hold the change already?
+  prBuild,    // the new content to `out`
+};
+
 // Runs `patch` on one section: its exit status (0 applies, 1 does not, 2 trouble), or -1
-// with `why` set when it could not be run. Its messages go to our standard error.
-int RunPatch(const tSection& s, bool dryRun, std::string& why) {
+// with `why` set when it could not be run. What it writes goes to `out` (our standard error
+// when -1). The target itself is never written.
+int RunPatch(const tSection& s, tPatchRun run, std::string& why, int out = -1) {
   std::unique_ptr<std::FILE, decltype(&std::fclose)> input(std::tmpfile(), &std::fclose);
   if (!input || std::fwrite(s.Text.data(), 1, s.Text.size(), input.get()) != s.Text.size() ||
       std::fflush(input.get()) != 0 || ::lseek(::fileno(input.get()), 0, SEEK_SET) != 0) {
@@ -362,7 +360,9 @@ int RunPatch(const tSection& s, bool dryRun, std::string& why) {
   // whose context differs from the one the update was made for is refused, not guessed at.
   std::vector<std::string> args = {"patch", "--batch", "--forward", "--silent", "--no-backup-if-mismatch",
                                    "-r", "-", "--get=0", "--fuzz=0", "-p1"};
-  if (dryRun) args.push_back("--dry-run");
+  if (run == prApplied) args.push_back("--reverse");
+  if (run != prBuild) args.push_back("--dry-run");
+  if (run == prBuild) args.insert(args.end(), {"-o", "-"});
   args.push_back("--");
   args.push_back(s.Target);
   std::vector<char*> argv;
@@ -376,7 +376,9 @@ int RunPatch(const tSection& s, bool dryRun, std::string& why) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ::fileno(input.get()), STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+  // What `patch` says on the question whether a change is in already would only confuse.
+  if (run == prApplied) posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  else posix_spawn_file_actions_adddup2(&actions, out >= 0 ? out : STDERR_FILENO, STDOUT_FILENO);
   std::fflush(stdout);
   std::fflush(stderr);
   pid_t pid;
@@ -398,6 +400,37 @@ int RunPatch(const tSection& s, bool dryRun, std::string& why) {
     return -1;
   }
   return WEXITSTATUS(status);
+}
+
+// Builds the new content of `s` beside its target; empty, or why not (nothing is then left).
+std::string Build(const tSection& s, tBuilt& b) {
+  if (s.Removes) return {};  // the check has shown that the file holds what is removed
+  const std::string& target = s.Target;
+  auto fail = [&](const std::string& why) {
+    Discard(b);
+    b.Temp.clear();
+    b.NewDirs.clear();
+    return why;
+  };
+  for (std::size_t slash = target.find('/'); slash != std::string::npos; slash = target.find('/', slash + 1)) {
+    std::string dir = target.substr(0, slash);
+    struct stat st;
+    if (::lstat(dir.c_str(), &st) == 0) continue;
+    if (::mkdir(dir.c_str(), 0777) != 0) return fail("cannot make " + dir + ": " + std::strerror(errno));
+    b.NewDirs.push_back(dir);
+  }
+  std::string temp = BuildName(target);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return fail("cannot make " + temp + ": " + std::strerror(errno));
+  b.Temp = temp;
+  std::string why;
+  int rc = RunPatch(s, prBuild, why, fd);
+  if (rc > 0) why = "the changes did not apply";
+  struct stat st;
+  mode_t mode = ::stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : 0666 & ~CreationMask();
+  if (rc == 0 && ::fchmod(fd, mode) != 0) why = std::string("cannot set the mode: ") + std::strerror(errno), rc = -1;
+  if (::close(fd) != 0 && rc == 0) why = std::string("cannot write: ") + std::strerror(errno), rc = -1;
+  return rc == 0 ? std::string() : fail(why);
 }
 
 // ---------------------------------------------------------------------------- main
@@ -433,14 +466,29 @@ int main(int argc, char** argv) {
   }
 
   const std::string root = RealPath(".");
+  std::vector<const tSection*> todo;
   std::vector<std::string> failed;
   for (tSection& s : diff.Sections) {
     if (s.Problem.empty() && (root.empty() || !StaysInside(root, s.Target)))
       s.Problem = "a symbolic link along the path leads out of the current directory";
+    if (s.Problem.empty()) ::unlink(BuildName(s.Target).c_str());  // left by a run that was killed
     if (s.Problem.empty()) {
+      // What `patch` says is passed on only for a file that is refused.
+      std::unique_ptr<std::FILE, decltype(&std::fclose)> said(std::tmpfile(), &std::fclose);
       std::string why;
-      int rc = RunPatch(s, true, why);
-      if (rc != 0) s.Problem = rc < 0 ? why : "the changes do not apply";
+      int rc = said ? RunPatch(s, prCheck, why, ::fileno(said.get())) : RunPatch(s, prCheck, why);
+      if (rc == 0) {
+        todo.push_back(&s);
+      } else if (rc > 0 && RunPatch(s, prApplied, why) == 0) {
+        Reason(s.Name + ": holds this change already");
+      } else {
+        s.Problem = rc < 0 ? why : "the changes do not apply";
+        if (said) {
+          std::rewind(said.get());
+          char buf[4096];
+          for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, said.get())) > 0;) std::fwrite(buf, 1, n, stderr);
+        }
+      }
     }
     if (!s.Problem.empty()) {
       Reason(s.Name + ": " + s.Problem);
@@ -449,18 +497,35 @@ int main(int argc, char** argv) {
   }
   if (!failed.empty()) return Refuse(failed);
 
-  // Every change applies; make them, and undo all of them should one fail after all.
-  std::vector<tSnapshot> done;
-  for (const tSection& s : diff.Sections) {
-    done.emplace_back();
-    std::string why;
-    int rc = TakeSnapshot(s.Target, done.back()) ? RunPatch(s, false, why) : -1;
-    if (rc == 0) continue;
-    if (why.empty()) why = rc < 0 ? "cannot keep a copy of the file" : "the changes did not apply";
-    Reason(s.Name + ": " + why + "; every file is put back as it was");
-    for (auto d = done.rbegin(); d != done.rend(); ++d)
-      if (int e = Restore(*d)) Reason(d->Target + ": could not be put back: " + std::strerror(e));
-    return Refuse({s.Name});
+  // Build every new file beside its target; the targets are not touched yet.
+  std::vector<tBuilt> built;
+  for (const tSection* s : todo) {
+    built.emplace_back();
+    tBuilt& b = built.back();
+    b.Section = s;
+    std::string why = Build(*s, b);
+    if (why.empty()) continue;
+    Reason(s->Name + ": " + why + "; nothing was changed");
+    for (const tBuilt& d : built) Discard(d);
+    return Refuse({s->Name});
+  }
+
+  // Everything is built: put it in place.
+  const char* killAt = std::getenv("PATCHD_KILL_BEFORE_RENAME");
+  for (std::size_t i = 0; i < built.size(); ++i) {
+    if (killAt && std::to_string(i) == killAt) ::raise(SIGKILL);
+    const tBuilt& b = built[i];
+    const std::string& target = b.Section->Target;
+    bool ok = b.Temp.empty() ? ::unlink(target.c_str()) == 0 : ::rename(b.Temp.c_str(), target.c_str()) == 0;
+    if (ok) continue;
+    Reason(b.Section->Name + ": cannot be put in place: " + std::strerror(errno) +
+           "; the files before it are updated, running the update again finishes it");
+    std::vector<std::string> left;
+    for (std::size_t k = i; k < built.size(); ++k) {
+      left.push_back(built[k].Section->Name);
+      Discard(built[k]);
+    }
+    return Refuse(left);
   }
   std::printf("%s\n", kComplete);
   std::fflush(stdout);
