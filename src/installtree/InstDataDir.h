@@ -5,5 +5,6 @@
 class tInstDataDir : public tInstDataLeaf {
  public:
   using tInstDataLeaf::tInstDataLeaf;
+  void Plan(std::vector<std::string>& lines) const override;
   void Install() override;
 };

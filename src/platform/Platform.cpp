@@ -46,3 +46,14 @@ bool DosTimeToUnix(uint32_t dosDateTime, std::time_t& t) {
   t = std::mktime(&tm);
   return t != std::time_t(-1);
 }
+
+std::string DriveLetters(bool includeCdDrives) {
+  std::string letters;
+  uint32_t mask = Platform().DriveMask();
+  for (char l = 'C'; l <= 'Z'; ++l) {
+    if (!(mask & (1u << (l - 'A')))) continue;
+    if (!includeCdDrives && Platform().DriveKind(l) == dkCdRom) continue;
+    letters += l;
+  }
+  return letters;
+}

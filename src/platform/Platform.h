@@ -65,6 +65,9 @@ class tPlatform {
   // Maps an engine path to the host path that the services use. Empty when the path
   // cannot be mapped (an unknown drive, for example).
   virtual std::string HostPath(const std::string& path) const = 0;
+  // The engine path that names host path `hostPath`, such as a file named on the command
+  // line.
+  std::string EnginePathForHost(const std::string& hostPath) const { return EnginePathOf(hostPath); }
 
   // --- file services: true on success; on failure errno tells why ---
   virtual tFilePtr OpenFile(const std::string& path, const char* mode) = 0;
@@ -142,3 +145,7 @@ std::unique_ptr<tPlatform> NewHostPlatform(tPersonality personality);
 // The directory of the running program: a host path on a POSIX host, a Win32 path on the
 // Win32 host; empty when it cannot be told.
 std::string ProgramDir();
+
+// The drives one may install to: the letters C: to Z: present in the drive mask, in order;
+// CD drives only when asked for.
+std::string DriveLetters(bool includeCdDrives);
