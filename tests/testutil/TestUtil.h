@@ -3,10 +3,10 @@
 // scripted "ask the user".
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <deque>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,8 +25,12 @@ namespace fs = std::filesystem;
 class tTempDir {
  public:
   tTempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qxtest.XXXXXX").string();
-    Path = ::mkdtemp(pattern.data());
+    static unsigned counter = 0;
+    std::random_device random;
+    for (;;) {
+      Path = fs::temp_directory_path() / ("qxtest." + std::to_string(random()) + "." + std::to_string(++counter));
+      if (fs::create_directory(Path)) break;
+    }
   }
   ~tTempDir() {
     std::error_code ec;
@@ -62,12 +66,23 @@ class tChangeDir {
 class tPersonalityScope {
  public:
   explicit tPersonalityScope(tPersonality p, const std::string& driveMap = "") {
-    if (!driveMap.empty()) ::setenv(kDriveMapVariable, driveMap.c_str(), 1);
+    if (!driveMap.empty()) SetEnv(kDriveMapVariable, driveMap.c_str());
     SelectPersonality(p);
   }
   ~tPersonalityScope() {
-    ::unsetenv(kDriveMapVariable);
+    SetEnv(kDriveMapVariable, nullptr);
     SelectPersonality(psLinux);
+  }
+  // Sets (or, with null, removes) an environment variable.
+  static void SetEnv(const char* name, const char* value) {
+#ifdef _WIN32
+    ::_putenv_s(name, value ? value : "");
+#else
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+#endif
   }
 };
 
