@@ -9,6 +9,7 @@
 #include "app/WizardTexts.h"
 #include "installtree/Cancel.h"
 #include "installtree/InstDataParent.h"
+#include "platform/Console.h"
 #include "platform/Platform.h"
 #include "strutil/StrUtil.h"
 #include "ui/ScreenText.h"
@@ -171,7 +172,7 @@ void tLineMode::Welcome() {
       << "This program will guide you through the installation.\n"
       << "During the installation the log shows what happens. This log will also be saved to a file for future "
          "reference.\n"
-      << "At any question, the end of the input (Ctrl-D) cancels the installation.\n\n";
+      << "At any question, the end of the input (" << EndOfInputKeys() << ") cancels the installation.\n\n";
   for (;;) {
     std::string a = LowerCase(Trim(Person.ReadLine("Read the licence (l) or the readme (r), or go on [Enter]: ")));
     if (a.empty()) break;

@@ -24,7 +24,8 @@ bool FileOption(const char* name, int argc, const char* const argv[], int& i, st
 
 }  // namespace
 
-bool ParseOptions(int argc, const char* const argv[], tOptions& options, std::string& error) {
+bool ParseOptions(int argc, const char* const argv[], tOptions& options, std::string& error,
+                  bool lineModeByDefault) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     bool missing = false;
@@ -49,6 +50,7 @@ bool ParseOptions(int argc, const char* const argv[], tOptions& options, std::st
     }
   }
   if (options.Help || options.Version) return true;
+  if (lineModeByDefault && options.Answers.empty()) options.Text = true;
   if (options.Text && !options.Answers.empty()) return error = "--text and --answers exclude each other", false;
   if (options.DryRun && !options.Text && options.Answers.empty())
     return error = "--dry-run goes with --answers FILE or --text", false;
@@ -58,12 +60,12 @@ bool ParseOptions(int argc, const char* const argv[], tOptions& options, std::st
   return true;
 }
 
-void PrintUsage(std::FILE* out, const char* name) {
+void PrintUsage(std::FILE* out, const char* name, bool fullScreen) {
   std::fprintf(out,
                "Usage: %s [--text | --answers FILE] [--dry-run] [--record FILE]\n"
                "       %s --help | --version\n"
                "Installs Orvane v2.1 as described by install.dat in the current directory. Without\n"
-               "options it runs full screen in a terminal.\n"
+               "%s\n"
                "  --text          ask the same questions line by line on standard input and output\n"
                "                  (any terminal, TERM=dumb, a pipe or a screen reader will do)\n"
                "  --answers FILE  install without questions, the answers from FILE (an INI file,\n"
@@ -77,5 +79,7 @@ void PrintUsage(std::FILE* out, const char* name) {
                "Exit status: 0 done, nothing failed; 1 install.dat missing or invalid; 2 a bad command\n"
                "line or answer file, or no usable terminal; 3 failed actions, or cancelled; 128+N\n"
                "stopped by signal N.\n",
-               name, name);
+               name, name,
+               fullScreen ? "options it runs full screen in a terminal."
+                          : "options it asks the questions line by line, as --text does.");
 }

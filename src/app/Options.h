@@ -15,8 +15,11 @@ struct tOptions {
 };
 
 // Reads argv[1..]; false with `error` set for an unknown option, a missing file name or a
-// combination that makes no sense.
-bool ParseOptions(int argc, const char* const argv[], tOptions& options, std::string& error);
+// combination that makes no sense. `lineModeByDefault`: a program without a full-screen
+// front end runs the line mode unless an answer file is given.
+bool ParseOptions(int argc, const char* const argv[], tOptions& options, std::string& error,
+                  bool lineModeByDefault = false);
 
-// The usage text for the program `name`.
-void PrintUsage(std::FILE* out, const char* name);
+// The usage text for the program `name`; `fullScreen`: without options it runs the
+// full-screen wizard (else the line mode).
+void PrintUsage(std::FILE* out, const char* name, bool fullScreen);

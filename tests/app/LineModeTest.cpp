@@ -275,3 +275,30 @@ TEST(Options, CommandLines) {
   EXPECT_TRUE(o.DryRun);
   EXPECT_FALSE(o.Text);
 }
+
+// A program without a full-screen front end (install32.exe) asks line by line unless it has
+// an answer file.
+TEST(Options, WithoutAScreenTheLineModeIsTheDefault) {
+  struct tCase {
+    std::vector<const char*> args;
+    bool text;
+  };
+  for (const auto& c : std::vector<tCase>{{{}, true},
+                                          {{"--dry-run"}, true},
+                                          {{"--record", "r.ini"}, true},
+                                          {{"--answers", "a.ini"}, false},
+                                          {{"--answers", "a.ini", "--dry-run"}, false}}) {
+    std::vector<const char*> argv = {"install32"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    tOptions o;
+    std::string error, label;
+    for (auto* a : c.args) label += std::string(a) + " ";
+    EXPECT_TRUE(ParseOptions(int(argv.size()), argv.data(), o, error, true)) << label << error;
+    EXPECT_EQ(o.Text, c.text) << label;
+  }
+  tOptions o;
+  std::string error;
+  const char* argv[] = {"install32", "--text", "--answers", "a.ini"};
+  EXPECT_FALSE(ParseOptions(4, argv, o, error, true));
+  EXPECT_EQ(error, "--text and --answers exclude each other");
+}

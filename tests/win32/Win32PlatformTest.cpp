@@ -111,8 +111,9 @@ TEST(Win32Drives, KindsAndLabelsComeFromTheSystem) {
       EXPECT_EQ(Platform().VolumeLabel(c.Letter), c.Label) << c.Letter;
     }
   }
-  EXPECT_FALSE(mask & (1u << ('Q' - 'A')));
-  EXPECT_EQ(Platform().DriveKind('Q'), dkInvalid);
+  // The prefix has no drive X:.
+  EXPECT_FALSE(mask & (1u << ('X' - 'A')));
+  EXPECT_EQ(Platform().DriveKind('X'), dkInvalid);
 }
 
 TEST(Win32Drives, ClassifiesEveryDriveTypeAndFileSystem) {
@@ -138,10 +139,10 @@ TEST(Win32Drives, FreeSpaceOfADriveAndOfADirectory) {
   int64_t dir = Platform().FreeBytesAt("F:\\");
   // The same file system, measured a moment apart.
   EXPECT_NEAR(double(drive), double(dir), 64.0 * 1024 * 1024);
-  EXPECT_EQ(Platform().FreeBytes('Q' - 'A' + 1), 0);
+  EXPECT_EQ(Platform().FreeBytes('X' - 'A' + 1), 0);
   EXPECT_EQ(Platform().FreeBytes(0), 0);
   EXPECT_EQ(Platform().FreeBytes(27), 0);
-  EXPECT_EQ(Platform().FreeBytesAt("Q:\\nowhere"), -1);
+  EXPECT_EQ(Platform().FreeBytesAt("X:\\nowhere"), -1);
 }
 
 // ----------------------------------------------------------------------- files
