@@ -45,9 +45,10 @@ fail() {
 P="$WORK/product"
 cp -r "$ROOT/demo/product" "$P"
 cp "$LINUX"/demo/*.rar "$P/"
-# Everything that needs no outside program: the update (patchd.exe needs a patch.exe, which
-# Debian does not ship for Windows) is left out.
-printf '%s\n' '[Install]' 'Type=free' "Drive=$DRIVE" "NameCase=$CASE" '[Parameters]' 'CA=docsrc' >"$P/answers.ini"
+# The sample's answers for Wine (all but the update: patchd.exe needs a patch.exe, which
+# Debian does not ship for Windows), with this test's drive and name case.
+sed -e "s/^Drive=.*/Drive=$DRIVE/" -e "s/^NameCase=.*/NameCase=$CASE/" "$P/answers-wine.ini" >"$P/answers.ini"
+grep -qx "Drive=$DRIVE" "$P/answers.ini" && grep -qx "NameCase=$CASE" "$P/answers.ini" || fail "answers-wine.ini lacks Drive or NameCase"
 cp "$WIN/src/app/install32.exe" "$WIN/tools/lnkhelp/lnkhelp.dll" "$WIN/tools/patchd/patchd.exe" "$P/"
 if [ "$CASE" = linemode ]; then
   (cd "$P" && wine ./install32.exe </dev/null >"$WORK/out.wine" 2>"$WORK/err.wine")
