@@ -6,7 +6,9 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void PutUtf8(char32_t c, std::string& out) {
+}  // namespace
+
+void AppendUtf8(char32_t c, std::string& out) {
   if (c < 0x80) {
     out += char(c);
   } else if (c < 0x800) {
@@ -23,8 +25,6 @@ void PutUtf8(char32_t c, std::string& out) {
     out += char(0x80 | (c & 0x3F));
   }
 }
-
-}  // namespace
 
 bool Utf8ToUtf16(std::string_view text, std::u16string& out) {
   out.clear();
@@ -78,7 +78,7 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = kReplacement;
     }
-    PutUtf8(c, out);
+    AppendUtf8(c, out);
   }
   return out;
 }

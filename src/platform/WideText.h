@@ -15,3 +15,6 @@
 // False (and `out` undefined) when `text` is not valid UTF-8.
 bool Utf8ToUtf16(std::string_view text, std::u16string& out);
 std::string Utf16ToUtf8(std::u16string_view text);
+
+// Appends the UTF-8 form of code point `c` (at most U+10FFFF).
+void AppendUtf8(char32_t c, std::string& out);

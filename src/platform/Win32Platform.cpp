@@ -2,6 +2,7 @@
 // are not files (the program's directory, stop events, reading lines).
 
 #include "platform/Win32Platform.h"
+#include "platform/Win32Stream.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -127,22 +128,6 @@ HANDLE CreateBeside(const std::wstring& path, const wchar_t* prefix, std::wstrin
   }
   Fail();
   return INVALID_HANDLE_VALUE;
-}
-
-// A stream over an open handle, which it then owns; null with errno set.
-std::FILE* StreamOver(HANDLE h, const char* mode) {
-  int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), 0);
-  if (fd < 0) {
-    ::CloseHandle(h);
-    errno = EMFILE;
-    return nullptr;
-  }
-  std::FILE* f = ::_fdopen(fd, mode);
-  if (!f) {
-    tErrnoKeeper keep;
-    ::_close(fd);
-  }
-  return f;
 }
 
 // What a handle finally names, without the "\\?\" the system puts in front.
@@ -351,7 +336,7 @@ tFilePtr tWin32Platform::CreateTempBeside(const std::string& path, std::string& 
   HANDLE h = CreateBeside(w, L".qxnew.", made, name);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   tempPath = EnginePathBeside(path, Narrow(name));
-  std::FILE* f = StreamOver(h, "wb");
+  std::FILE* f = StreamOverHandle(h, "wb");
   if (!f) {
     tErrnoKeeper keep;
     ::DeleteFileW(made.c_str());

@@ -1,5 +1,7 @@
 #include "ui/ScreenText.h"
 
+#include "platform/WideText.h"
+
 namespace ui {
 
 namespace {
@@ -150,24 +152,7 @@ std::string PlainText(const std::string& tildeText) {
 
 std::string FromWide(const std::wstring& chars) {
   std::string out;
-  for (wchar_t wc : chars) {
-    auto c = static_cast<uint32_t>(wc);
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
+  for (wchar_t wc : chars) AppendUtf8(static_cast<char32_t>(wc), out);
   return out;
 }
 

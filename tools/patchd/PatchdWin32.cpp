@@ -17,6 +17,7 @@
 
 #include "PatchdHost.h"
 #include "platform/Win32Errors.h"
+#include "platform/Win32Stream.h"
 
 namespace {
 
@@ -49,18 +50,6 @@ bool ClearReadOnly(const std::wstring& path) {
   if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_READONLY)) return false;
   attr &= ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY);
   return ::SetFileAttributesW(path.c_str(), attr ? attr : FILE_ATTRIBUTE_NORMAL) != 0;
-}
-
-std::FILE* StreamOver(HANDLE h, const char* mode) {
-  int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), 0);
-  if (fd < 0) {
-    ::CloseHandle(h);
-    errno = EMFILE;
-    return nullptr;
-  }
-  std::FILE* f = ::_fdopen(fd, mode);
-  if (!f) ::_close(fd);
-  return f;
 }
 
 std::wstring Folded(std::wstring s) {
@@ -226,7 +215,7 @@ std::FILE* CreateNew(const std::string& path) {
     Fail();
     return nullptr;
   }
-  return StreamOver(h, "wb");
+  return StreamOverHandle(h, "wb");
 }
 
 bool TakePermissions(std::FILE*, const std::string&) {
@@ -246,7 +235,7 @@ std::FILE* ScratchFile() {
     ::DeleteFileW(name);
     return nullptr;
   }
-  return StreamOver(h, "w+b");
+  return StreamOverHandle(h, "w+b");
 }
 
 int RunPatch(const std::vector<std::string>& args, std::FILE* input, std::FILE* output, std::string& why) {
