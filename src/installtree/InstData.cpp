@@ -38,7 +38,7 @@ std::string_view tLineFields::NextView() {
   return std::string_view(from, static_cast<std::size_t>(to - from));
 }
 
-void* tInstData::operator new(std::size_t size) { return nodearena::Allocate(size); }
+void* tInstData::operator new(std::size_t size) { return nodearena::Allocate(size, kNodeAlign); }
 
 void tInstData::operator delete(void* node, std::size_t size) noexcept { nodearena::Release(node, size); }
 
@@ -64,17 +64,7 @@ tInstData::~tInstData() { TreeChanged(); }
 
 void tInstData::TreeChanged() { ++gTreeGeneration; }
 
-bool tInstData::StateCached(tSelectState& s) const {
-  if (CacheGeneration != gTreeGeneration) return false;
-  s = Cached;
-  return true;
-}
-
-tSelectState tInstData::CacheState(tSelectState s) const {
-  Cached = s;
-  CacheGeneration = gTreeGeneration;
-  return s;
-}
+uint64_t tInstData::TreeGeneration() { return gTreeGeneration; }
 
 void tInstData::SetRawState(tSelectState s) {
   if (State == s) return;

@@ -13,9 +13,9 @@ tInstDataLeaf::tInstDataLeaf(tLineFields& fields, std::string_view id) : tInstDa
   // inflates the space check nor hides a real requirement behind a wrapped number.
   if (!ParseInt32(fields.NextView(), OwnSizeKiB)) OwnSizeKiB = 0;
   Arg1 = fields.NextView().substr(0, kMaxText);
-  ApplyNameCaseInPlace(Arg1);
+  if (!Arg1.empty()) ApplyNameCaseInPlace(Arg1.Chars());
   Arg2 = fields.NextView().substr(0, kMaxText);
-  ApplyNameCaseInPlace(Arg2);
+  if (!Arg2.empty()) ApplyNameCaseInPlace(Arg2.Chars());
 }
 
 tSelectState tInstDataLeaf::GetState() const {

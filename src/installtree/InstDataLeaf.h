@@ -23,8 +23,8 @@ class tInstDataLeaf : public tInstData {
   void MarkFailed() override;
 
   int32_t OwnSizeKiB = 0;
-  std::string Arg1;
-  std::string Arg2;
+  tNodeText Arg1;
+  tNodeText Arg2;
 
  protected:
   // Adds "[id] " + what() to a plan; when the run would refuse the action, the reason instead.
@@ -57,5 +57,5 @@ class tInstDataParam : public tInstDataLeaf {
   void CollectParams(tParamList& list) override;
 
   std::string Value;
-  std::string Prompt;
+  tNodeText Prompt;
 };

@@ -18,6 +18,18 @@ int32_t ClampKiB(int64_t v) {
 
 tInstDataParent::~tInstDataParent() = default;
 
+bool tInstDataParent::StateCached(tSelectState& s) const {
+  if (CacheGeneration != TreeGeneration()) return false;
+  s = Cached;
+  return true;
+}
+
+tSelectState tInstDataParent::CacheState(tSelectState s) const {
+  Cached = s;
+  CacheGeneration = TreeGeneration();
+  return s;
+}
+
 tInstData* tInstDataParent::GetChild(int i) const {
   if (i < 0) return nullptr;
   auto n = static_cast<std::size_t>(i);

@@ -158,18 +158,25 @@ void tTreeBuilder::Add(std::unique_ptr<tInstData> node, tInstDataParent* group) 
   Root.AddChild(std::move(node));
 }
 
+// A node of kind T; node memory is only as aligned as tInstData::kNodeAlign.
+template <class T, class... tArgs>
+std::unique_ptr<tInstData> Make(tArgs&&... args) {
+  static_assert(alignof(T) <= tInstData::kNodeAlign);
+  return std::make_unique<T>(std::forward<tArgs>(args)...);
+}
+
 // The node of kind letter `kind`; null for a letter not in the table.
 std::unique_ptr<tInstData> MakeAction(char kind, tLineFields& fields, std::string_view id, tInstDataRoot& root) {
   switch (kind) {
-    case 'U': return std::make_unique<tInstDataUnpack>(fields, id);
-    case 'D': return std::make_unique<tInstDataDir>(fields, id);
-    case 'I': return std::make_unique<tInstDataIni>(fields, id);
-    case 'B': return std::make_unique<tInstDataBatch>(fields, id);
-    case 'S': return std::make_unique<tInstDataStartMenu>(fields, id);
-    case 'O': return std::make_unique<tInstDataDesktopObject>(fields, id);
-    case 'L': return std::make_unique<tInstDataSymLinkObject>(fields, id);
-    case 'C': return std::make_unique<tInstDataCopy>(fields, id);
-    case 'P': return std::make_unique<tInstDataPatch>(fields, tNodeId(id), root);
+    case 'U': return Make<tInstDataUnpack>(fields, id);
+    case 'D': return Make<tInstDataDir>(fields, id);
+    case 'I': return Make<tInstDataIni>(fields, id);
+    case 'B': return Make<tInstDataBatch>(fields, id);
+    case 'S': return Make<tInstDataStartMenu>(fields, id);
+    case 'O': return Make<tInstDataDesktopObject>(fields, id);
+    case 'L': return Make<tInstDataSymLinkObject>(fields, id);
+    case 'C': return Make<tInstDataCopy>(fields, id);
+    case 'P': return Make<tInstDataPatch>(fields, tNodeId(id), root);
     default: return nullptr;
   }
 }
@@ -200,7 +207,7 @@ void ReadNodeLine(tTreeBuilder& tree, tInstDataRoot& root, std::string_view trim
   while (!rest.empty() && static_cast<unsigned char>(rest.front()) <= 32) rest.remove_prefix(1);
   if (id.empty() || rest.empty()) throw eInstDatError(InvalidLine(line));
   // A longer identifier would be cut and could land on a sibling's place unnoticed.
-  if (id.size() > kMaxIdLength) throw eInstDatError(InvalidLine(line) + "(Identifier longer than 10 characters.)");
+  if (id.size() > kMaxIdLength) throw eInstDatError(InvalidLine(line) + "(" + kIdTooLong + ")");
   tLineFields fields(rest);
   std::string_view kind = fields.NextView();
 
