@@ -26,12 +26,10 @@ char TagStateChar(tSelectState s) {
 }
 
 std::string_view tLineFields::NextView() {
-  // Fields are a few characters long: a plain scan beats a library search here.
   const char* const text = Text_.data();
   const char* const end = text + Text_.size();
   const char* from = text + Pos_;
-  const char* to = from;
-  while (to != end && *to != '@') ++to;
+  const char* to = FindChar(from, end, '@');
   Pos_ = static_cast<std::size_t>(to - text) + (to != end ? 1 : 0);
   while (from != to && static_cast<unsigned char>(*from) <= 32) ++from;
   while (to != from && static_cast<unsigned char>(to[-1]) <= 32) --to;

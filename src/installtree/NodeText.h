@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "strutil/StrUtil.h"
+
 // What both kinds offer on top of their View().
 template <class tSelf>
 class tTextReading {
@@ -70,8 +72,7 @@ class tNodeText : public tTextReading<tNodeText> {
 
   tNodeText& operator=(std::string_view text) {
     if (IsFar() || text.size() > kInline) return AssignFar(text);
-    std::memmove(Raw, text.data(), text.size());  // may be a part of this very text
-    SetInlineSize(text.size());
+    CopyInline(text);  // may be a part of this very text
     return *this;
   }
   tNodeText& operator=(const char* text) { return *this = std::string_view(text); }
@@ -114,8 +115,30 @@ class tNodeText : public tTextReading<tNodeText> {
   // Fills an empty or released text.
   void Init(std::string_view text) {
     if (text.size() > kInline) return InitFar(text);
-    std::memcpy(Raw, text.data(), text.size());
-    SetInlineSize(text.size());
+    CopyInline(text);
+  }
+  // Up to kInline characters in place, without a library call: every byte is read before
+  // the first is written, so the text may lie within Raw.
+  void CopyInline(std::string_view text) noexcept {
+    const char* src = text.data();
+    const std::size_t n = text.size();
+    if (n >= 8) {
+      uint64_t head, tail;
+      std::memcpy(&head, src, 8);
+      std::memcpy(&tail, src + n - 8, 8);
+      std::memcpy(Raw, &head, 8);
+      std::memcpy(Raw + n - 8, &tail, 8);
+    } else if (n >= 4) {
+      uint32_t head, tail;
+      std::memcpy(&head, src, 4);
+      std::memcpy(&tail, src + n - 4, 4);
+      std::memcpy(Raw, &head, 4);
+      std::memcpy(Raw + n - 4, &tail, 4);
+    } else if (n > 0) {
+      const char first = src[0], middle = src[n / 2], last = src[n - 1];
+      Raw[0] = first, Raw[n / 2] = middle, Raw[n - 1] = last;
+    }
+    SetInlineSize(n);
   }
   void InitFar(std::string_view text);
   tNodeText& AssignFar(std::string_view text);
@@ -152,8 +175,7 @@ class tInlineId : public tTextReading<tInlineId> {
       // The first zero byte among the first eight, found in one step.
       uint64_t w;
       std::memcpy(&w, Chars, sizeof w);
-      const uint64_t zero = (w - 0x0101010101010101u) & ~w & 0x8080808080808080u;
-      if (zero) return static_cast<std::size_t>(std::countr_zero(zero)) / 8;
+      if (const uint64_t zero = ZeroBytes(w)) return static_cast<std::size_t>(std::countr_zero(zero)) / 8;
       return Chars[8] == 0 ? 8 : Chars[9] == 0 ? 9 : 10;
     } else {
       return strnlen(Chars, kMaxIdLength);

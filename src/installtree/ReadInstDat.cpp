@@ -200,8 +200,7 @@ std::string InvalidLine(std::string_view line) {
 
 void ReadNodeLine(tTreeBuilder& tree, tInstDataRoot& root, std::string_view trimmed, std::string_view line) {
   std::string_view rest = trimmed.substr(1);
-  std::size_t close = 0;
-  while (close < rest.size() && rest[close] != ']') ++close;  // a few characters: no library search
+  const auto close = static_cast<std::size_t>(FindChar(rest.data(), rest.data() + rest.size(), ']') - rest.data());
   std::string_view id = rest.substr(0, close);
   rest = close == rest.size() ? std::string_view() : rest.substr(close + 1);
   while (!rest.empty() && static_cast<unsigned char>(rest.front()) <= 32) rest.remove_prefix(1);
