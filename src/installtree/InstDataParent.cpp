@@ -177,7 +177,7 @@ void tInstDataParent::AddChild(std::unique_ptr<tInstData> node) {
         }
     throw eInstDatError("invalid child item [" + std::string(key) + "]");
   }
-  if (key.empty() || key.size() != Id.size() + 1 || !std::equal(Id.begin(), Id.end(), key.begin()))
+  if (key.empty() || key.size() != Id.size() + 1 || !Id.IsPrefixOf(key))
     throw eInstDatError("invalid child item [" + std::string(key) + "]");
   node->Parent = this;
   auto& list = node->RawState() == ssMandatory ? Mandatory : node->RawState() == ssHidden ? Hidden : Selectable;

@@ -169,6 +169,14 @@ class tInlineId : public tTextReading<tInlineId> {
 
   std::string_view View() const noexcept { return {Chars, size()}; }
   const char* data() const noexcept { return Chars; }
+  // True when `text` starts with this identifier. A few characters: no library call.
+  bool IsPrefixOf(std::string_view text) const noexcept {
+    const std::size_t n = size();
+    if (text.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (Chars[i] != text[i]) return false;
+    return true;
+  }
   // The characters run up to the first NUL or to the end.
   std::size_t size() const noexcept {
     if constexpr (std::endian::native == std::endian::little) {

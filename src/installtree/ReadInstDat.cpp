@@ -113,18 +113,10 @@ class tTreeBuilder {
   bool Walk = false;
 };
 
-// Identifiers are a few characters long: compared without a library call.
-bool SameId(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
 tTreeBuilder::tSlot* tTreeBuilder::Find(std::string_view id) {
   for (tSlot* slot = Last; slot && slot->Group->Id.size() >= id.size(); slot = slot->Up)
     if (slot->Group->Id.size() == id.size()) {
-      if (SameId(slot->Group->Id, id)) return slot;
+      if (slot->Group->Id.IsPrefixOf(id)) return slot;
       break;
     }
   if (!Indexed) {
