@@ -182,7 +182,7 @@ void tInstDataParent::AddChild(std::unique_ptr<tInstData> node) {
   node->Parent = this;
   auto& list = node->RawState() == ssMandatory ? Mandatory : node->RawState() == ssHidden ? Hidden : Selectable;
   // Room for a few at once: a big install.dat would otherwise grow every list step by step.
-  if (list.empty()) list.reserve(8);
+  if (list.empty()) list.reserve(4);
   list.push_back(std::move(node));
   TreeChanged();
 }
