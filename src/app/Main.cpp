@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <final/final.h>
+#include <iostream>
 
 #include "app/InstallApp.h"
 #include "app/Startup.h"
 #include "installtree/Cancel.h"
+#include "installtree/ProductCheck.h"
 #include "platform/Platform.h"
 #include "ui/Palette.h"
 
@@ -51,11 +53,14 @@ void RestoreTerminalNow() {
 
 void Usage(std::FILE* out, const char* name) {
   std::fprintf(out,
-               "Usage: %s [--help | --version]\n"
+               "Usage: %s [--help | --version | --check]\n"
                "Installs Orvane v2.1 as described by install.dat in the current directory, in a\n"
                "full-screen text interface. Run it from the directory that holds install.dat.\n"
                "  --help     show this text and exit\n"
-               "  --version  show the installer's version and exit\n",
+               "  --version  show the installer's version and exit\n"
+               "  --check    check the product in the current directory (install.dat and every\n"
+               "             archive, list and file it names) without installing; exit 0 when\n"
+               "             nothing is found, 1 with findings\n",
                name);
 }
 
@@ -65,6 +70,11 @@ int main(int argc, char* argv[]) {
   const char* name = argc > 0 && argv[0] ? argv[0] : "install";
   if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
 
+  // For product authors: the product in the current directory checked, nothing installed.
+  if (argc == 2 && std::strcmp(argv[1], "--check") == 0) {
+    SelectPersonality(INSTALL_PERSONALITY);
+    return RunProductCheck(std::cout);
+  }
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       Usage(stdout, name);

@@ -26,6 +26,11 @@ std::string MoveToBackup(const std::string& file) {
 
 }  // namespace
 
+void tInstDataBatch::CheckProduct(tProductCheck& check) const {
+  CheckBelow(check, Arg1);
+  tInstDataLeaf::CheckProduct(check);
+}
+
 void tInstDataBatch::Install() {
   tInstDataRoot& root = *CurrentRoot();
   RequireBelow(Arg1);

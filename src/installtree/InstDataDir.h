@@ -6,4 +6,5 @@ class tInstDataDir : public tInstDataLeaf {
  public:
   using tInstDataLeaf::tInstDataLeaf;
   void Install() override;
+  void CheckProduct(tProductCheck& check) const override;
 };

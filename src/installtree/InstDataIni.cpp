@@ -3,15 +3,28 @@
 #include "ini/IniFile.h"
 #include "installtree/Errors.h"
 #include "installtree/InstDataRoot.h"
+#include "installtree/ProductCheck.h"
 #include "platform/Platform.h"
 #include "strutil/StrUtil.h"
+
+namespace {
+
+const std::string kNoSection = "No section given.";
+
+}  // namespace
+
+void tInstDataIni::CheckProduct(tProductCheck& check) const {
+  CheckBelow(check, Arg1);
+  if (Arg2.find(']') == std::string::npos) check.Fault(kNoSection);
+  tInstDataLeaf::CheckProduct(check);
+}
 
 void tInstDataIni::Install() {
   tInstDataRoot& root = *CurrentRoot();
   RequireBelow(Arg1);
   std::string file = root.InstallDir() + Arg1;
   auto bracket = Arg2.find(']');
-  if (bracket == std::string::npos) throw eChildError("No section given.");
+  if (bracket == std::string::npos) throw eChildError(kNoSection);
   Log("Updating " + file);
   // A link is written through to its file, which must lie in the installation directory.
   std::string real = RequireInside(file);

@@ -7,4 +7,5 @@ class tInstDataIni : public tInstDataLeaf {
  public:
   using tInstDataLeaf::tInstDataLeaf;
   void Install() override;
+  void CheckProduct(tProductCheck& check) const override;
 };

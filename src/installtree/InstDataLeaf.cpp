@@ -5,6 +5,7 @@
 #include "installtree/Errors.h"
 #include "installtree/InstDataRoot.h"
 #include "installtree/Notify.h"
+#include "installtree/ProductCheck.h"
 #include "platform/Platform.h"
 #include "strutil/StrUtil.h"
 
@@ -43,6 +44,16 @@ void tInstDataLeaf::Install() { Broadcast(cmProgressStep, -1); }
 
 void tInstDataLeaf::MarkFailed() {
   if (CurrentRoot()) CurrentRoot()->Run.ActionFailed(this);
+}
+
+void tInstDataLeaf::CheckProduct(tProductCheck& check) const {
+  const std::vector<uint64_t> none;
+  check.CheckSize(&none);
+}
+
+void tInstDataLeaf::CheckBelow(tProductCheck& check, const std::string& name, const std::string& where) {
+  std::string problem = NameProblem(name, where);
+  if (!problem.empty()) check.Fault(problem);
 }
 
 std::string tInstDataLeaf::ActionDir() const {
