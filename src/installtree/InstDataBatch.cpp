@@ -26,11 +26,6 @@ std::string MoveToBackup(const std::string& file) {
 
 }  // namespace
 
-void tInstDataBatch::CheckProduct(tProductCheck& check) const {
-  CheckBelow(check, Arg1);
-  tInstDataLeaf::CheckProduct(check);
-}
-
 void tInstDataBatch::Install() {
   tInstDataRoot& root = *CurrentRoot();
   RequireBelow(Arg1);
@@ -69,4 +64,9 @@ void tInstDataBatch::Install() {
   Platform().RenameFile(backup, real);
   MarkFailed();
   Log("~ Error");
+}
+
+void tInstDataBatch::CheckProduct(tProductCheck& check) const {
+  CheckBelow(check, Arg1);
+  tInstDataLeaf::CheckProduct(check);
 }

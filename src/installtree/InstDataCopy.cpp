@@ -56,56 +56,6 @@ void tInstDataCopy::CheckParam() {
   if (!opened) throw eParamError("Could not open input file '" + ListFile() + "'.");
 }
 
-bool tInstDataCopy::CheckList(tProductCheck& check, std::vector<uint64_t>& files) const {
-  if (std::string problem = NameProblem(ListFile(), kInstallerDirectory); !problem.empty()) {
-    check.Fault(problem);
-    return false;
-  }
-  // Where the files come from is known only when the line gives the directory.
-  bool sources = !Value.empty() && DirExists(Value);
-  if (!Value.empty() && !sources) check.Fault("Directory '" + Value + "' does not exist.");
-  std::string sourceDir = IncludeTrailingSeparator(Value);
-  bool opened = ForEachListLine([&](const std::string& dest, const std::string& file, int number) {
-    std::string where = ListFile() + " line " + std::to_string(number) + ": ";
-    if (std::string problem = ListLineProblem(dest, file); !problem.empty()) return check.Fault(where + problem);
-    if (file.empty()) return check.Fault(where + "no file to copy");
-    if (!sources) return;
-    std::string src = sourceDir + file;
-    if (!FileExists(src)) src = sourceDir + StripPath(src);
-    if (!FileExists(src)) {
-      sources = false;  // the size cannot be judged without it
-      return check.Fault(where + "File '" + sourceDir + file + "' does not exist.");
-    }
-    files.push_back(check.SourceFileSize(src));
-  });
-  if (!opened) {
-    check.Fault("Could not open input file '" + ListFile() + "'.");
-    return false;
-  }
-  check.ListFileRead();
-  if (Prompt.empty()) check.Fault("no prompt: the page that asks for the source directory of '" + ListFile() + "' has an empty label");
-  if (Value.empty())
-    check.Note("the files of '" + ListFile() + "' are not looked for: the user names their directory at install time");
-  return sources;
-}
-
-void tInstDataCopy::CheckProduct(tProductCheck& check) const {
-  CheckBelow(check, Arg2);
-  std::vector<uint64_t> files;
-  bool known = false;
-  if (ListMode()) {
-    known = CheckList(check, files);
-  } else if (std::string problem = NameProblem(Arg1); !problem.empty()) {
-    check.Fault(problem);
-  } else if (!FileExists(Arg1)) {
-    check.Fault("'" + Arg1 + "' not found.");
-  } else {
-    files.push_back(check.SourceFileSize(Arg1));
-    known = true;
-  }
-  check.CheckSize(known ? &files : nullptr);
-}
-
 void tInstDataCopy::Install() {
   tInstDataLeaf::Install();
   if (GetState() == ssNo) return;
@@ -169,4 +119,59 @@ void tInstDataCopy::CopyList(const std::string& targetDir) {
     AddFileListLine(" Cpy " + dst);
   });
   if (!opened) throw eChildError("Could not open input file '" + ListFile() + "'.");
+}
+
+bool tInstDataCopy::CheckList(tProductCheck& check, std::vector<uint64_t>& files) const {
+  if (std::string problem = NameProblem(ListFile(), kInstallerDirectory); !problem.empty()) {
+    check.Fault(problem);
+    return false;
+  }
+  // The files are looked for only where the line proposes a directory that is there: a
+  // proposal may also name a place on the user's machine.
+  bool sources = !Value.empty() && DirExists(Value);
+  std::string sourceDir = IncludeTrailingSeparator(Value);
+  bool complete = true;  // every file found, so that the size can be judged
+  bool opened = ForEachListLine([&](const std::string& dest, const std::string& file, int number) {
+    std::string where = ListFile() + " line " + std::to_string(number) + ": ";
+    if (std::string problem = ListLineProblem(dest, file); !problem.empty()) return check.Fault(where + problem);
+    if (file.empty()) return check.Fault(where + "no file to copy");
+    if (!sources) return;
+    std::string src = sourceDir + file;
+    if (!FileExists(src)) src = sourceDir + StripPath(src);
+    if (!FileExists(src)) {
+      complete = false;
+      return check.Fault(where + "File '" + sourceDir + file + "' does not exist.");
+    }
+    files.push_back(check.SourceFileSize(src));
+  });
+  if (!opened) {
+    check.Fault("Could not open input file '" + ListFile() + "'.");
+    return false;
+  }
+  check.ListFileRead();
+  if (Prompt.empty())
+    check.Fault("no prompt: the page that asks for the source directory of '" + ListFile() + "' has an empty label");
+  if (Value.empty())
+    check.Note("the files of '" + ListFile() + "' are not looked for: the user names their directory at install time");
+  else if (!DirExists(Value))
+    check.Note("the files of '" + ListFile() + "' are not looked for: the proposed directory '" + Value +
+               "' is not here");
+  return sources && complete;
+}
+
+void tInstDataCopy::CheckProduct(tProductCheck& check) const {
+  CheckBelow(check, Arg2);
+  std::vector<uint64_t> files;
+  bool known = false;
+  if (ListMode()) {
+    known = CheckList(check, files);
+  } else if (std::string problem = NameProblem(Arg1); !problem.empty()) {
+    check.Fault(problem);
+  } else if (!FileExists(Arg1)) {
+    check.Fault("'" + Arg1 + "' not found.");
+  } else {
+    files.push_back(check.SourceFileSize(Arg1));
+    known = true;
+  }
+  check.CheckSize(known ? &files : nullptr);
 }

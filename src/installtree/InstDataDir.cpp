@@ -4,13 +4,13 @@
 #include "installtree/InstDataRoot.h"
 #include "strutil/StrUtil.h"
 
-void tInstDataDir::CheckProduct(tProductCheck& check) const {
-  CheckBelow(check, Arg2);
-  tInstDataLeaf::CheckProduct(check);
-}
-
 void tInstDataDir::Install() {
   std::string dir = TargetDir();
   if (!ForceDirs(dir)) throw eCriticalError("could not create directory " + dir);
   AddFileListLine(" Dir " + dir);
+}
+
+void tInstDataDir::CheckProduct(tProductCheck& check) const {
+  CheckBelow(check, Arg2);
+  tInstDataLeaf::CheckProduct(check);
 }

@@ -7,18 +7,6 @@
 #include "platform/Platform.h"
 #include "strutil/StrUtil.h"
 
-namespace {
-
-const std::string kNoSection = "No section given.";
-
-}  // namespace
-
-void tInstDataIni::CheckProduct(tProductCheck& check) const {
-  CheckBelow(check, Arg1);
-  if (Arg2.find(']') == std::string::npos) check.Fault(kNoSection);
-  tInstDataLeaf::CheckProduct(check);
-}
-
 void tInstDataIni::Install() {
   tInstDataRoot& root = *CurrentRoot();
   RequireBelow(Arg1);
@@ -60,4 +48,10 @@ void tInstDataIni::Install() {
     throw eChildError("Error: Could not write file");
   }
   Log("~ OK");
+}
+
+void tInstDataIni::CheckProduct(tProductCheck& check) const {
+  CheckBelow(check, Arg1);
+  if (Arg2.find(']') == std::string::npos) check.Fault(kNoSection);
+  tInstDataLeaf::CheckProduct(check);
 }

@@ -8,4 +8,7 @@ class tInstDataIni : public tInstDataLeaf {
   using tInstDataLeaf::tInstDataLeaf;
   void Install() override;
   void CheckProduct(tProductCheck& check) const override;
+
+ private:
+  static inline const std::string kNoSection = "No section given.";
 };

@@ -46,16 +46,6 @@ void tInstDataLeaf::MarkFailed() {
   if (CurrentRoot()) CurrentRoot()->Run.ActionFailed(this);
 }
 
-void tInstDataLeaf::CheckProduct(tProductCheck& check) const {
-  const std::vector<uint64_t> none;
-  check.CheckSize(&none);
-}
-
-void tInstDataLeaf::CheckBelow(tProductCheck& check, const std::string& name, const std::string& where) {
-  std::string problem = NameProblem(name, where);
-  if (!problem.empty()) check.Fault(problem);
-}
-
 std::string tInstDataLeaf::ActionDir() const {
   RequireBelow(Arg2);
   std::string dir = IncludeTrailingSeparator(CurrentRoot() ? CurrentRoot()->GetTargetDir() : std::string());
@@ -101,4 +91,14 @@ void tInstDataParam::SetParamValue(const std::string& value) { Value = LimitText
 
 void tInstDataParam::CollectParams(tParamList& list) {
   if (GetState() == ssYes) list.push_back(this);
+}
+
+void tInstDataLeaf::CheckProduct(tProductCheck& check) const {
+  const std::vector<uint64_t> none;
+  check.CheckSize(&none);
+}
+
+void tInstDataLeaf::CheckBelow(tProductCheck& check, const std::string& name, const std::string& where) {
+  std::string problem = NameProblem(name, where);
+  if (!problem.empty()) check.Fault(problem);
 }

@@ -8,14 +8,6 @@
 
 bool tInstDataUnpack::Prune() { return tInstDataLeaf::Prune() && FileExists(Arg1); }
 
-void tInstDataUnpack::CheckProduct(tProductCheck& check) const {
-  CheckBelow(check, Arg2);
-  const tArchiveContents& contents = check.Archive(Arg1, FollowsGroup());
-  std::vector<uint64_t> files;
-  for (const auto& f : contents.Files) files.push_back(f.Size);
-  check.CheckSize(contents.Found ? &files : nullptr);
-}
-
 void tInstDataUnpack::Install() {
   tInstDataLeaf::Install();
   if (GetState() == ssNo) return;
@@ -28,4 +20,12 @@ void tInstDataUnpack::Install() {
   if (!ExtractArchive(Arg1, TargetDir(), failure))
     throw eChildError("Error unRARing '" + Arg1 + "'.", failure);
   Log("~ OK");
+}
+
+void tInstDataUnpack::CheckProduct(tProductCheck& check) const {
+  CheckBelow(check, Arg2);
+  const tArchiveContents& contents = check.Archive(Arg1, FollowsGroup());
+  std::vector<uint64_t> files;
+  for (const auto& f : contents.Files) files.push_back(f.Size);
+  check.CheckSize(contents.Found ? &files : nullptr);
 }

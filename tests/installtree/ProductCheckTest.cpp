@@ -224,10 +224,12 @@ const tPlanted kPlanted[] = {
        t.Edit("docs.lst", ".@library.txt", " ; the library manual");
        return std::vector<std::string>{t.At("[CA]", "docs.lst line 3: no file to copy")};
      }},
-    {"MissingSourceFile",
+    {"MissingSourceFiles",
      [](PlantedFault& t) {
        t.Remove("sources/rtl/core.c");
-       return std::vector<std::string>{t.At("[BC]", "upd211.TXT line 2: File 'sources/rtl/core.c' does not exist.")};
+       t.Edit("upd211.TXT", ".@core.c", ".@core.c\n.@core.h");
+       return std::vector<std::string>{t.At("[BC]", "upd211.TXT line 2: File 'sources/rtl/core.c' does not exist."),
+                                       t.At("[BC]", "upd211.TXT line 3: File 'sources/rtl/core.h' does not exist.")};
      }},
     {"MissingSingleFile",
      [](PlantedFault& t) {
