@@ -60,6 +60,10 @@ int tProductCheck::Faults() const {
   return int(std::count_if(Findings_.begin(), Findings_.end(), [](const tFinding& f) { return !f.Note; }));
 }
 
+int tProductCheck::ArchivesWalked() const {
+  return int(std::count_if(Archives_.begin(), Archives_.end(), [](const auto& a) { return a.second.Found; }));
+}
+
 void tProductCheck::Add(const std::string& text, bool note) { Findings_.push_back(tFinding{Line_, text, note}); }
 void tProductCheck::Fault(const std::string& text) { Add(text, false); }
 void tProductCheck::Note(const std::string& text) { Add(text, true); }

@@ -41,7 +41,7 @@ class tProductCheck {
   // Findings that are faults (notes not counted).
   int Faults() const;
   // What was looked at, for the closing line.
-  int ArchivesWalked() const { return int(Archives_.size()); }
+  int ArchivesWalked() const;
   int ListFilesRead() const { return ListFiles_; }
   int SourceFilesSeen() const { return SourceFiles_; }
 
