@@ -44,7 +44,8 @@ class tInstDataLeaf : public tInstData {
   // symbolic link; answers the path to use, every link resolved.
   static std::string RequireInside(const std::string& path);
   // For the product check: a fault when RequireBelow would refuse the name.
-  static void CheckBelow(tProductCheck& check, const std::string& name, const std::string& where = kInstallationDirectory);
+  static void CheckBelow(tProductCheck& check, const std::string& name,
+                         const std::string& where = kInstallationDirectory);
   // Mandatory and hidden actions follow their group: what they lack, the group lacks.
   bool FollowsGroup() const { return RawState() == ssMandatory || RawState() == ssHidden; }
 };

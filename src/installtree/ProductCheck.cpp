@@ -82,9 +82,10 @@ void tProductCheck::Run() {
     ForEachDatLine(DatPath_, [&](std::string_view line, int number) {
       Line_ = number;
       Text_ = line;
-      if (line.size() > kMaxText)
-        Fault("the line is longer than " + std::to_string(kMaxText) + " characters: the installer reads only the first " +
-              std::to_string(kMaxText));
+      if (line.size() > kMaxText) {
+        const std::string limit = std::to_string(kMaxText);
+        Fault("the line is longer than " + limit + " characters: the installer reads only the first " + limit);
+      }
       tDatLine kind;
       try {
         kind = reader.ReadLine(line);
@@ -128,7 +129,8 @@ void tProductCheck::CheckHints(const std::vector<int>& hintLines, const std::vec
   for (std::size_t i = 0; i < hints.size(); ++i) {
     Line_ = hintLines[i];
     if (i >= kTypes)
-      Fault("hint " + std::to_string(i + 1) + " is never shown: there are " + std::to_string(kTypes) + " install types");
+      Fault("hint " + std::to_string(i + 1) + " is never shown: there are " + std::to_string(kTypes) +
+            " install types");
     else if (Columns(hints[i]) > kHintRoom)
       Fault("the hint for " + std::string(kTypeNames[i]) + " has " + std::to_string(Columns(hints[i])) +
             " characters: the type page shows at most " + std::to_string(kHintRoom) + " (3 lines of 48)");
@@ -136,7 +138,8 @@ void tProductCheck::CheckHints(const std::vector<int>& hintLines, const std::vec
   Line_ = 0;
   if (hints.size() >= kTypes) return;
   std::string missing;
-  for (std::size_t i = hints.size(); i < kTypes; ++i) missing += std::string(missing.empty() ? "" : ", ") + kTypeNames[i];
+  for (std::size_t i = hints.size(); i < kTypes; ++i)
+    missing += std::string(missing.empty() ? "" : ", ") + kTypeNames[i];
   Fault(std::to_string(hints.size()) + " INSTALLHINT= lines for " + std::to_string(kTypes) +
         " install types: the type page shows no hint for " + missing);
 }
@@ -154,7 +157,8 @@ const tArchiveContents& tProductCheck::Archive(const std::string& name, bool dro
     }
   }
   if (!contents.Found)
-    Fault("'" + name + "' not found: the installer leaves " + (dropsGroup ? "this line's group" : "this line") + " out");
+    Fault("'" + name + "' not found: the installer leaves " + (dropsGroup ? "this line's group" : "this line") +
+          " out");
   return contents;
 }
 
@@ -178,9 +182,10 @@ void tProductCheck::CheckSize(const std::vector<uint64_t>* files) {
   }
   const uint64_t low = bytes / 1024, high = std::max<uint64_t>(steps, 1) * kSizeStepKiB;
   if (uint64_t(declared) >= low && uint64_t(declared) <= high) return;
-  std::string what = files->empty() ? "the line puts no files on the drive"
-                                    : "its " + std::to_string(files->size()) + (files->size() == 1 ? " file takes " : " files take ") +
-                                          std::to_string(bytes) + " bytes";
+  std::string what = "the line puts no files on the drive";
+  if (!files->empty())
+    what = "its " + std::to_string(files->size()) + (files->size() == 1 ? " file takes " : " files take ") +
+           std::to_string(bytes) + " bytes";
   Fault("size " + std::to_string(declared) + " KiB, but " + what + ": " + std::to_string(low) + " to " +
         std::to_string(high) + " KiB expected");
 }
@@ -207,9 +212,9 @@ int RunProductCheck(std::ostream& out, const std::string& datPath) {
     out << datPath << (f.Line > 0 ? ":" + std::to_string(f.Line) : std::string()) << ": " << (f.Note ? "note: " : "")
         << EscapeControls(f.Text) << '\n';
   int faults = check.Faults();
+  std::string count = std::to_string(faults) + (faults == 1 ? " finding." : " findings.");
   out << "Checked " << check.ArchivesWalked() << " archives, " << check.ListFilesRead() << " list files and "
       << check.SourceFilesSeen() << " source files: "
-      << (faults == 0 ? std::string("no findings.") : std::to_string(faults) + (faults == 1 ? " finding." : " findings."))
-      << '\n';
+      << (faults == 0 ? std::string("no findings.") : count) << '\n';
   return faults == 0 ? 0 : 1;
 }

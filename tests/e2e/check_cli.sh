@@ -7,7 +7,10 @@ PROG=${1:?path of install}
 PROG32=${2:?path of install32}
 BUILD=${3:?build directory}
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-[ -f "$BUILD/demo/compiler.rar" ] && [ -f "$BUILD/tools/patchd/patchd.exe" ] || { echo "the sample product is not built: skipped"; exit 77; }
+if [ ! -f "$BUILD/demo/compiler.rar" ] || [ ! -f "$BUILD/tools/patchd/patchd.exe" ]; then
+  echo "the sample product is not built: skipped"
+  exit 77
+fi
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/qxcheck.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
