@@ -32,17 +32,6 @@ std::string MiB(const char* format, int64_t kib) {
 
 void ClearDriveInfo() { DriveInfo.fill(tDriveInfo{}); }
 
-std::string DriveLetters(bool includeCdDrives) {
-  std::string letters;
-  uint32_t mask = Platform().DriveMask();
-  for (char l = 'C'; l <= 'Z'; ++l) {
-    if (!(mask & (1u << (l - 'A')))) continue;
-    if (!includeCdDrives && Platform().DriveKind(l) == dkCdRom) continue;
-    letters += l;
-  }
-  return letters;
-}
-
 const tDriveInfo& DescribeDrive(char letter, int64_t requiredKiB) {
   if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
   static tDriveInfo none;
@@ -75,10 +64,3 @@ std::string FreeSpaceText(int64_t availableKiB) {
 bool FreeSpaceShort(int64_t availableKiB, int64_t requiredKiB) { return availableKiB < requiredKiB; }
 
 std::string RequiredText(int64_t requiredKiB) { return MiB("required: %.1f MiB", requiredKiB); }
-
-std::string ShortOfSpaceQuestion(int64_t requiredKiB, int64_t freeBytes) {
-  if (freeBytes < 0 || requiredKiB <= 0 || requiredKiB <= freeBytes / 1024) return std::string();
-  int64_t requiredMiB = (requiredKiB + 1023) / 1024, freeMiB = freeBytes / (1024 * 1024);
-  return "Not enough free space: " + std::to_string(requiredMiB) + " MiB required, " + std::to_string(freeMiB) +
-         " MiB available. Install anyway?";
-}

@@ -24,9 +24,6 @@ extern std::array<tDriveInfo, 26> DriveInfo;
 // Forgets every drive (program start-up).
 void ClearDriveInfo();
 
-// The letters C: to Z: present in the drive mask, in order; CD drives only when asked for.
-std::string DriveLetters(bool includeCdDrives);
-
 // The record of `letter`, filled on first use and measured again while it is short of
 // `requiredKiB` (unless it could never be measured).
 const tDriveInfo& DescribeDrive(char letter, int64_t requiredKiB);
@@ -42,7 +39,3 @@ bool FreeSpaceShort(int64_t availableKiB, int64_t requiredKiB);
 // "required: %.1f MiB".
 std::string RequiredText(int64_t requiredKiB);
 
-// The question put before a Linux run when the file system of the installation directory
-// has less than `requiredKiB` free ("Not enough free space: N MiB required, M MiB
-// available. Install anyway?"); empty when there is room or `freeBytes` is unknown (< 0).
-std::string ShortOfSpaceQuestion(int64_t requiredKiB, int64_t freeBytes);

@@ -2,6 +2,7 @@
 
 #include "app/Commands.h"
 #include "app/DriveInfo.h"
+#include "platform/Platform.h"
 
 tDriveList::tDriveList(ui::tCmdDialog* owner, int x, int y, int width, int height, bool includeCdDrives,
                        bool alwaysKnown, int64_t requiredKiB)

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/AnswerFile.h"
 #include "app/Commands.h"
 #include "app/DriveInfo.h"
 #include "app/Progress.h"
@@ -63,12 +64,13 @@ class tTextWindow : public FDialog {
 std::string TooSmallText(std::size_t cols, std::size_t rows) {
   return "The terminal is too small: the installer needs at least " + std::to_string(kMinColumns) + " columns and " +
          std::to_string(kMinRows) + " rows, this one has " + std::to_string(cols) + " x " + std::to_string(rows) +
-         ". Please make it larger.";
+         ". Please make it larger, or run " + (Platform().IsWin32() ? "install32" : "install") +
+         " --text, which asks the same questions line by line.";
 }
 
 }  // namespace
 
-tInstallApp::tInstallApp(FWidget* parent) : FWidget(parent) {
+tInstallApp::tInstallApp(FWidget* parent, const std::string& recordPath) : FWidget(parent), RecordPath(recordPath) {
   setFocusable();
   for (auto [item, command] : {std::pair{&InstallItem, cmInstall}, std::pair{&ReadmeItem, cmReadme},
                                 std::pair{&LicenceItem, cmLicence}, std::pair{&AboutItem, cmAbout},
@@ -87,6 +89,7 @@ tInstallApp::tInstallApp(FWidget* parent) : FWidget(parent) {
 
   try {
     Root = ReadInstallDat("install.dat");
+    Applier = std::make_unique<tAnswerApply>(*Root, Answers, &Asker);
   } catch (const std::exception& e) {
     StartError = e.what();
     if (StartError.empty()) StartError = "install.dat could not be read.";
@@ -298,7 +301,7 @@ void tInstallApp::NextWindow() {
 }
 
 void tInstallApp::Install() {
-  if (!Root || !RunWizard()) return;
+  if (!Root || !RunWizard() || !RecordAnswers()) return;
 
   // A fresh log window over the lower half of the desktop replaces the last one at once
   // (a closed window would linger and swallow the new lines).
@@ -383,6 +386,7 @@ bool tInstallApp::RunWizard() {
   bool win32 = Platform().IsWin32();
   int page = kWelcomePage;
   LastPage = kFirstParamPage;
+  Answers = tAnswers();
   while (page >= kWelcomePage && page <= LastPage) {
     int result = RunPage(page);
     if (result == cmNext) {
@@ -391,6 +395,8 @@ bool tInstallApp::RunWizard() {
         ParamList.clear();
         Root->CollectParams(ParamList);
         LastPage = wizard::LastPage(int(ParamList.size()));
+        // Values for parameters that are no longer asked about are no answers.
+        Answers.KeepParams(ParamList);
       }
       if (page > LastPage && !win32 && !SpaceConfirmed()) page = LastPage;
     } else if (result == cmPrev) {
@@ -407,12 +413,25 @@ bool tInstallApp::RunWizard() {
 }
 
 bool tInstallApp::SpaceConfirmed() {
-  std::string question = ShortOfSpaceQuestion(Root->SizeKiB(), Platform().FreeBytesAt(Root->GetTargetDir()));
-  return question.empty() || ui::ShowMessage(this, "Confirm", question, abYesNo) == anYes;
+  Answers.AllowLowSpace.reset();
+  try {
+    Applier->CheckSpace();
+  } catch (const eAnswerError&) {
+    return false;
+  }
+  return true;
+}
+
+bool tInstallApp::RecordAnswers() {
+  if (RecordPath.empty()) return true;
+  std::string error;
+  if (WriteAnswerFile(Platform().EnginePathForHost(RecordPath), Answers, *Root, error)) return true;
+  ShowError("Could not record the answers to " + RecordPath + ": " + error);
+  return false;
 }
 
 int tInstallApp::RunPage(int page) {
-  std::unique_ptr<tWizardPage> p = MakeWizardPage(page, *Root, ParamList, CreatedDirs);
+  std::unique_ptr<tWizardPage> p = MakeWizardPage(page, *Root, ParamList, CreatedDirs, *Applier);
   p->Load();
   for (;;) {
     int result = ShowPage(*p, page);

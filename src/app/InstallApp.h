@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/CreatedDirs.h"
+#include "installtree/Answers.h"
 #include "installtree/InstDataRoot.h"
 #include "installtree/Notify.h"
 #include "ui/MessageBox.h"
@@ -29,7 +30,9 @@ constexpr int kMinRows = 20;
 class tInstallApp : public finalcut::FWidget {
  public:
   // Reads install.dat from the current directory; a failure is shown once the screen is up.
-  explicit tInstallApp(finalcut::FWidget* parent);
+  // With `recordPath` (a host path) not empty, the answers given in the wizard are written
+  // there when an installation starts.
+  explicit tInstallApp(finalcut::FWidget* parent, const std::string& recordPath = std::string());
   ~tInstallApp() override;
 
   void Dispatch(int command);
@@ -90,6 +93,8 @@ class tInstallApp : public finalcut::FWidget {
   // Linux: false when the installation directory's file system is short of space and the
   // user does not want to go on.
   bool SpaceConfirmed();
+  // Writes the wizard's answers to RecordPath; false (after an error box) when that fails.
+  bool RecordAnswers();
 
   void About();
   void OpenTextWindow(const std::string& fileName);
@@ -110,6 +115,7 @@ class tInstallApp : public finalcut::FWidget {
   bool ModalOpen() const;
 
   std::string StartError;
+  std::string RecordPath;
   int RunStatus = 0;
   tLogWindow* LogWin = nullptr;
   tCreatedDirs CreatedDirs;
@@ -132,4 +138,7 @@ class tInstallApp : public finalcut::FWidget {
   bool Running = false, CancelAsked = false;
   tScreenNotify Notifier{*this};
   ui::tMessageAsk Asker{this};
+  // What the wizard's pages were answered, and the routine that puts it into the tree.
+  tAnswers Answers;
+  std::unique_ptr<tAnswerApply> Applier;
 };

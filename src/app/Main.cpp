@@ -12,7 +12,10 @@
 #include <iostream>
 
 #include "app/InstallApp.h"
+#include "app/LineMode.h"
+#include "app/Options.h"
 #include "app/Startup.h"
+#include "app/Unattended.h"
 #include "installtree/Cancel.h"
 #include "installtree/ProductCheck.h"
 #include "platform/Platform.h"
@@ -51,17 +54,32 @@ void RestoreTerminalNow() {
   (void)written;
 }
 
-void Usage(std::FILE* out, const char* name) {
-  std::fprintf(out,
-               "Usage: %s [--help | --version | --check]\n"
-               "Installs Orvane v2.1 as described by install.dat in the current directory, in a\n"
-               "full-screen text interface. Run it from the directory that holds install.dat.\n"
-               "  --help     show this text and exit\n"
-               "  --version  show the installer's version and exit\n"
-               "  --check    check the product in the current directory (install.dat and every\n"
-               "             archive, list and file it names) without installing; exit 0 when\n"
-               "             nothing is found, 1 with findings\n",
-               name);
+// The personality and what the program loads once; false (with the message shown) when
+// it cannot run.
+bool Start(const char* name) {
+  SelectPersonality(INSTALL_PERSONALITY);
+  std::string error;
+  if (InstallerStartup(error)) return true;
+  std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+  return false;
+}
+
+// The line mode or the answer file, without the screen. The exit status.
+int RunWithoutScreen(const tOptions& options, const char* name) {
+  InstallStopSignals(nullptr);
+  if (!Start(name)) return 1;
+  tTextRun how{name, options.Record, options.DryRun};
+  int status;
+  if (options.Text) {
+    int cols = 80, rows = 24;
+    bool sized = ::isatty(STDOUT_FILENO) && TerminalSize(cols, rows);
+    tLineMode lines(std::cin, std::cout, std::cerr, !::isatty(STDIN_FILENO), sized ? rows - 1 : 22);
+    status = lines.Run(how);
+  } else {
+    status = RunAnswerFile(how, options.Answers, std::cout, std::cerr);
+  }
+  InstallerShutdown();
+  return status;
 }
 
 }  // namespace
@@ -70,46 +88,44 @@ int main(int argc, char* argv[]) {
   const char* name = argc > 0 && argv[0] ? argv[0] : "install";
   if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
 
+  tOptions options;
+  std::string optionError;
+  if (!ParseOptions(argc, argv, options, optionError)) {
+    std::fprintf(stderr, "%s: %s\n", name, optionError.c_str());
+    PrintUsage(stderr, name);
+    return 2;
+  }
+  if (options.Help) {
+    PrintUsage(stdout, name);
+    return 0;
+  }
+  if (options.Version) {
+    std::printf("%s (Orvane v2.1 installer) build 279\n", name);
+    return 0;
+  }
   // For product authors: the product in the current directory checked, nothing installed.
-  if (argc == 2 && std::strcmp(argv[1], "--check") == 0) {
+  if (options.Check) {
     SelectPersonality(INSTALL_PERSONALITY);
     return RunProductCheck(std::cout);
   }
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      Usage(stdout, name);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("%s (Orvane v2.1 installer) build 279\n", name);
-      return 0;
-    }
-    std::fprintf(stderr, "%s: unknown argument '%s'\n", name, argv[i]);
-    Usage(stderr, name);
-    return 2;
-  }
+  if (options.Text || !options.Answers.empty()) return RunWithoutScreen(options, name);
 
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "%s: this is a full-screen program; run it in a terminal (standard input and output "
-                         "must both be a terminal).\n", name);
+                         "must both be a terminal), or use %s --text or %s --answers FILE.\n", name, name, name);
     return 2;
   }
   int cols = 80, rows = 24;
   if (TerminalSize(cols, rows) && (cols < kMinColumns || rows < kMinRows)) {
-    std::fprintf(stderr, "%s: the terminal has %d columns and %d rows; at least %d columns and %d rows are needed.\n",
-                 name, cols, rows, kMinColumns, kMinRows);
+    std::fprintf(stderr, "%s: the terminal has %d columns and %d rows; at least %d columns and %d rows are needed. "
+                         "%s --text asks the same questions line by line.\n",
+                 name, cols, rows, kMinColumns, kMinRows, name);
     return 2;
   }
 
   gHaveTermios = ::tcgetattr(STDIN_FILENO, &gSavedTermios) == 0;
   InstallStopSignals(RestoreTerminalNow);
-
-  SelectPersonality(INSTALL_PERSONALITY);
-  std::string error;
-  if (!InstallerStartup(error)) {
-    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
-    return 1;
-  }
+  if (!Start(name)) return 1;
 
   int status;
   {
@@ -117,7 +133,7 @@ int main(int argc, char* argv[]) {
     int libArgc = 1;
     char* libArgv[] = {argv[0], nullptr};
     finalcut::FApplication app(libArgc, libArgv);
-    tInstallApp desk(&app);
+    tInstallApp desk(&app, options.Record);
     finalcut::FWidget::setMainWidget(&desk);
     desk.show();
     ui::ChoosePalette();

@@ -4,6 +4,7 @@
 #include "app/ComponentList.h"
 #include "app/ProgressViews.h"
 #include "app/WizardPages.h"
+#include "app/WizardTexts.h"
 #include "ui/MessageBox.h"
 
 using namespace finalcut;
@@ -19,7 +20,7 @@ tInstallDialog::tInstallDialog(FWidget* parent, const std::string& title, int wi
     : tCmdDialog(parent, title, width, height) {}
 
 void tInstallDialog::AddComponentControls(int listHeight, int buttonTop, int buttonStep) {
-  new ui::tStaticText(this, "Select components to install", 2, 1, 29, 1);
+  new ui::tStaticText(this, kComponentLabel, 2, 1, 29, 1);
   List = new tComponentList(this, 3, 2, 51, listHeight);
   new tBroadcastText(this, 3, 2 + listHeight, 50, 2, cmDetailsText);
   AddButton("~A~ll", cmAll, 54, buttonTop, 10, false, true);
@@ -73,8 +74,7 @@ void tInstallDialog::ShowDetails(tInstData* node) {
 
 tTypeRadioButtons::tTypeRadioButtons(FWidget* parent, int x, int y, int width, const std::vector<std::string>& hints,
                                      ui::tStaticText* hintText)
-    : tRadioGroup(parent, "Select installation type",
-                  {"~E~verything", "Everything that's ~F~ree", "~C~ustom selection"}, x, y, width),
+    : tRadioGroup(parent, kInstallTypeLabel, kInstallTypeItems, x, y, width),
       Hints(hints),
       HintText(hintText) {}
 

@@ -8,6 +8,7 @@
 #include "app/ProgressViews.h"
 #include "app/WizardDialog.h"
 #include "app/WizardSteps.h"
+#include "app/WizardTexts.h"
 #include "strutil/StrUtil.h"
 #include "ui/FcText.h"
 #include "ui/RadioGroup.h"
@@ -20,15 +21,15 @@ constexpr std::size_t kParamLength = 80;
 }  // namespace
 
 std::unique_ptr<tWizardPage> MakeWizardPage(int page, tInstDataRoot& root, tParamList& params,
-                                            tCreatedDirs& created) {
+                                            tCreatedDirs& created, tAnswerApply& apply) {
   using namespace wizard;
   switch (page) {
     case kWelcomePage: return std::make_unique<tWelcomePage>(root);
-    case kTypePage: return std::make_unique<tTypePage>(root);
-    case kComponentPage: return std::make_unique<tComponentPage>(root);
-    case kDrivePage: return std::make_unique<tDrivePage>(root);
-    case kNameCasePage: return std::make_unique<tNameCasePage>(root);
-    default: return std::make_unique<tParamPage>(page, root, params, created);
+    case kTypePage: return std::make_unique<tTypePage>(root, apply);
+    case kComponentPage: return std::make_unique<tComponentPage>(root, apply);
+    case kDrivePage: return std::make_unique<tDrivePage>(root, apply);
+    case kNameCasePage: return std::make_unique<tNameCasePage>(root, apply);
+    default: return std::make_unique<tParamPage>(page, root, params, created, apply);
   }
 }
 
@@ -60,7 +61,11 @@ void tTypePage::Build(tWizardDialog& dlg) {
 void tTypePage::Store() { Type = Buttons->Value(); }
 
 bool tTypePage::Apply(int command) {
-  if (command == cmNext) Root.SetInstallType(Type);
+  if (command != cmNext) return true;
+  Answers.Answers().InstallType = Type;
+  // The walk starts the selection afresh; the component page answers again.
+  Answers.Answers().Components.clear();
+  Answers.ApplyType();
   return true;
 }
 
@@ -77,13 +82,18 @@ void tComponentPage::Build(tWizardDialog& dlg) {
 
 void tComponentPage::Store() { Row = List->Current(); }
 
+bool tComponentPage::Apply(int) {
+  Answers.Answers().Components = SelectionAnswers(Root);
+  return true;
+}
+
 FWidget* tComponentPage::FirstFocus() { return List; }
 
 // --- drive (Win32) ---
 
 void tDrivePage::Build(tWizardDialog& dlg) {
   int64_t required = Root.SizeKiB();
-  new ui::tStaticText(&dlg, "Select drive to install to", 2, 1, 29, 1);
+  new ui::tStaticText(&dlg, kDriveLabel, 2, 1, 29, 1);
   new ui::tStaticText(&dlg, RequiredText(required), 3, 12, 24, 1);
   new tFreeSpaceText(&dlg, 28, 12, 25, required, cmFreeSpace);
   Drives = new tDriveList(&dlg, 3, 2, 51, 10, false, true, required);
@@ -93,8 +103,20 @@ void tDrivePage::Build(tWizardDialog& dlg) {
 void tDrivePage::Store() { Drive = Drives->GetData(Drive); }
 
 bool tDrivePage::Apply(int command) {
-  if (command == cmNext && !Root.CheckDriveSpace(Drive)) return false;
-  Root.Drive = Drive;
+  tAnswers& answers = Answers.Answers();
+  answers.Drive = Drive;
+  if (command != cmNext) {
+    Root.Drive = Drive;
+    return true;
+  }
+  // Another drive is another question.
+  answers.AllowLowSpace.reset();
+  try {
+    Answers.ApplyDrive();
+  } catch (const eAnswerError&) {
+    // The user chose not to go on with a drive that is too small: choose again.
+    return false;
+  }
   return true;
 }
 
@@ -103,14 +125,15 @@ FWidget* tDrivePage::FirstFocus() { return Drives; }
 // --- name case (Win32) ---
 
 void tNameCasePage::Build(tWizardDialog& dlg) {
-  Radio = new ui::tRadioGroup(&dlg, "Create directories", {"~L~ower case", "~U~pper case", "~M~ixed case"}, 2, 1, 46);
+  Radio = new ui::tRadioGroup(&dlg, kNameCaseLabel, kNameCaseItems, 2, 1, 46);
   Radio->SetValue(NameCase);
 }
 
 void tNameCasePage::Store() { NameCase = Radio->Value(); }
 
 bool tNameCasePage::Apply(int) {
-  Root.NameCase = NameCase;
+  Answers.Answers().NameCase = NameCase;
+  Answers.ApplyNameCase();
   return true;
 }
 
@@ -154,16 +177,29 @@ void tParamPage::Store() {
 }
 
 bool tParamPage::Apply(int command) {
+  tAnswers& answers = Answers.Answers();
   for (int i = 0; i < wizard::kParamsPerPage; ++i) {
     tInstData* node = Node(i);
     if (!node) break;
-    node->SetParamValue(Values[std::size_t(i)]);
-    if (command != cmNext) continue;
+    const std::string& value = Values[std::size_t(i)];
     if (node == &Root)
-      // The check may create the base directory; an abort takes it away again.
-      Created.Around(Root.ApplyNameCase(Root.GetTargetDir()), [node] { node->CheckParam(); });
+      answers.BaseDir = value;
     else
-      node->CheckParam();
+      answers.SetParam(node->Id, value);
+    node->SetParamValue(value);
+    if (command != cmNext) continue;
+    if (node == &Root) {
+      // A directory is a question of its own each time.
+      answers.UseExisting.reset();
+      answers.CreateDir.reset();
+      // The check may create the base directory; an abort takes it away again.
+      Created.Around(Root.ApplyNameCase(Root.GetTargetDir()), [this] {
+        Answers.ApplyBaseDir();
+        Answers.Commit();
+      });
+    } else {
+      Answers.ApplyParam(node);
+    }
   }
   return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The pages of the installation wizard, one class each. A page object lives while its
 // page is shown, across the dialogs rebuilt after a rejection, and holds what the user
-// entered; the tree changes only in Apply.
+// entered; in Apply it becomes the wizard's answers, which the answers' routine applies to
+// the tree.
 
 #include <array>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include <final/final.h>
 
+#include "installtree/Answers.h"
 #include "installtree/InstDataRoot.h"
 
 class tWizardDialog;
@@ -39,9 +41,10 @@ class tWizardPage {
 };
 
 // The page object for wizard page `page`; parameter pages take their nodes from `params`.
+// The pages' values go into the tree through `apply`, which keeps them as answers.
 // Directories the base-directory check creates are recorded in `created`.
 std::unique_ptr<tWizardPage> MakeWizardPage(int page, tInstDataRoot& root, tParamList& params,
-                                            tCreatedDirs& created);
+                                            tCreatedDirs& created, tAnswerApply& apply);
 
 class tWelcomePage : public tWizardPage {
  public:
@@ -54,7 +57,7 @@ class tWelcomePage : public tWizardPage {
 
 class tTypePage : public tWizardPage {
  public:
-  explicit tTypePage(tInstDataRoot& root) : Root(root) {}
+  tTypePage(tInstDataRoot& root, tAnswerApply& apply) : Root(root), Answers(apply) {}
   void Load() override { Type = Root.GetInstallType(); }
   void Build(tWizardDialog& dlg) override;
   void Store() override;
@@ -64,28 +67,32 @@ class tTypePage : public tWizardPage {
 
  private:
   tInstDataRoot& Root;
+  tAnswerApply& Answers;
   int Type = 0;
   tTypeRadioButtons* Buttons = nullptr;
 };
 
 class tComponentPage : public tWizardPage {
  public:
-  explicit tComponentPage(tInstDataRoot& root) : Root(root) {}
+  tComponentPage(tInstDataRoot& root, tAnswerApply& apply) : Root(root), Answers(apply) {}
   void Build(tWizardDialog& dlg) override;
   void Store() override;
+  // The rows' states become the component answers.
+  bool Apply(int command) override;
   finalcut::FWidget* FirstFocus() override;
   // Enter opens Details here.
   bool NextIsDefault() const override { return false; }
 
  private:
   tInstDataRoot& Root;
+  tAnswerApply& Answers;
   int Row = 0;
   tComponentList* List = nullptr;
 };
 
 class tDrivePage : public tWizardPage {
  public:
-  explicit tDrivePage(tInstDataRoot& root) : Root(root) {}
+  tDrivePage(tInstDataRoot& root, tAnswerApply& apply) : Root(root), Answers(apply) {}
   void Load() override { Drive = Root.Drive; }
   void Build(tWizardDialog& dlg) override;
   void Store() override;
@@ -95,13 +102,14 @@ class tDrivePage : public tWizardPage {
 
  private:
   tInstDataRoot& Root;
+  tAnswerApply& Answers;
   char Drive = 'C';
   tDriveList* Drives = nullptr;
 };
 
 class tNameCasePage : public tWizardPage {
  public:
-  explicit tNameCasePage(tInstDataRoot& root) : Root(root) {}
+  tNameCasePage(tInstDataRoot& root, tAnswerApply& apply) : Root(root), Answers(apply) {}
   void Load() override { NameCase = Root.NameCase; }
   void Build(tWizardDialog& dlg) override;
   void Store() override;
@@ -110,6 +118,7 @@ class tNameCasePage : public tWizardPage {
 
  private:
   tInstDataRoot& Root;
+  tAnswerApply& Answers;
   int NameCase = 0;
   ui::tRadioGroup* Radio = nullptr;
 };
@@ -118,8 +127,8 @@ class tNameCasePage : public tWizardPage {
 // parameter page is the base directory.
 class tParamPage : public tWizardPage {
  public:
-  tParamPage(int page, tInstDataRoot& root, tParamList& params, tCreatedDirs& created)
-      : Page(page), Root(root), Params(params), Created(created) {}
+  tParamPage(int page, tInstDataRoot& root, tParamList& params, tCreatedDirs& created, tAnswerApply& apply)
+      : Page(page), Root(root), Params(params), Created(created), Answers(apply) {}
   void Load() override;
   void Build(tWizardDialog& dlg) override;
   void Store() override;
@@ -133,6 +142,7 @@ class tParamPage : public tWizardPage {
   tInstDataRoot& Root;
   tParamList& Params;
   tCreatedDirs& Created;
+  tAnswerApply& Answers;
   std::array<std::string, 3> Values;
   std::array<std::string, 3> Shown;  // the values as the inputs got them, to keep their bytes
   std::array<finalcut::FLineEdit*, 3> Inputs{};

@@ -6,6 +6,8 @@ tAsk* gAsker = nullptr;
 
 void SetAsk(tAsk* asker) { gAsker = asker; }
 
-tAnswer AskUser(const std::string& text, tAskButtons buttons) {
-  return gAsker ? gAsker->Ask(text, buttons) : anCancel;
+tAsk* CurrentAsk() { return gAsker; }
+
+tAnswer AskUser(const std::string& text, tAskButtons buttons, tQuestion question) {
+  return gAsker ? gAsker->AskAbout(question, text, buttons) : anCancel;
 }

@@ -106,6 +106,7 @@ void tInstData::CollectParams(tParamList&) {}
 void tInstData::CheckProduct(tProductCheck&) const {}
 void tInstData::Log(const std::string& text) const { Broadcast(cmLogLine, 0, text); }
 void tInstData::MarkFailed() {}
+void tInstData::Plan(std::vector<std::string>&) const {}
 
 void tInstData::AddChild(std::unique_ptr<tInstData> node) {
   // Only groups take children; a key that names an action cannot be descended into.

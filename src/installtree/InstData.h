@@ -93,6 +93,9 @@ class tInstData {
   // Counts a failure of this node in the run; a group's failure is that of its parts, which
   // counted already.
   virtual void MarkFailed();
+  // What installing this node would do, one line per action in run order ("[id] what");
+  // names targets only, never writes. Actions that would not run add nothing.
+  virtual void Plan(std::vector<std::string>& lines) const;
   // Placement of a node below this one; leaves take no children.
   virtual void AddChild(std::unique_ptr<tInstData> node);
 

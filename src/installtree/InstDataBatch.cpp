@@ -26,6 +26,13 @@ std::string MoveToBackup(const std::string& file) {
 
 }  // namespace
 
+void tInstDataBatch::Plan(std::vector<std::string>& lines) const {
+  AddPlanLine(lines, [this] {
+    RequireBelow(Arg1);
+    return "Rewrite " + RequireInside(ApplyNameCase(CurrentRoot()->InstallDir() + Arg1)) + ", keeping the original";
+  });
+}
+
 void tInstDataBatch::Install() {
   tInstDataRoot& root = *CurrentRoot();
   RequireBelow(Arg1);

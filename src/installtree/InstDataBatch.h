@@ -6,6 +6,7 @@
 class tInstDataBatch : public tInstDataLeaf {
  public:
   using tInstDataLeaf::tInstDataLeaf;
+  void Plan(std::vector<std::string>& lines) const override;
   void Install() override;
   void CheckProduct(tProductCheck& check) const override;
 };

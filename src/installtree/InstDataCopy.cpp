@@ -56,6 +56,15 @@ void tInstDataCopy::CheckParam() {
   if (!opened) throw eParamError("Could not open input file '" + ListFile() + "'.");
 }
 
+void tInstDataCopy::Plan(std::vector<std::string>& lines) const {
+  if (GetState() == ssNo) return;
+  AddPlanLine(lines, [this] {
+    if (!ListMode()) return "Copy " + Arg1 + " into " + TargetDir();
+    RequireBelow(ListFile(), kInstallerDirectory);
+    return "Copy the files of " + ListFile() + " from " + Value + " into " + TargetDir();
+  });
+}
+
 void tInstDataCopy::Install() {
   tInstDataLeaf::Install();
   if (GetState() == ssNo) return;
@@ -75,7 +84,7 @@ void tInstDataCopy::CopySingleFile(const std::string& targetDir) {
   std::string dst = targetDir + Arg1;
   RequireInside(Platform().EnginePathBeside(dst, std::string()));
   if (!Platform().CopyFile(Arg1, dst, false)) {
-    switch (AskUser("File " + dst + " already exists.\r\noverwrite?", abYesNoCancel)) {
+    switch (AskUser("File " + dst + " already exists.\r\noverwrite?", abYesNoCancel, qnOverwrite)) {
       case anYes:
         if (!Platform().CopyFile(Arg1, dst, true)) throw eChildError("Cannot overwrite file " + dst + ".");
         break;

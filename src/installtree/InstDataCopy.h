@@ -11,6 +11,7 @@ class tInstDataCopy : public tInstDataParam {
   using tInstDataParam::tInstDataParam;
   // Only list mode asks the user for a source directory.
   void CollectParams(tParamList& list) override;
+  void Plan(std::vector<std::string>& lines) const override;
   // The source directory must exist and hold every file of the list.
   void CheckParam() override;
   void Install() override;

@@ -5,6 +5,7 @@
 class tInstDataDir : public tInstDataLeaf {
  public:
   using tInstDataLeaf::tInstDataLeaf;
+  void Plan(std::vector<std::string>& lines) const override;
   void Install() override;
   void CheckProduct(tProductCheck& check) const override;
 };

@@ -7,6 +7,13 @@
 #include "platform/Platform.h"
 #include "strutil/StrUtil.h"
 
+void tInstDataIni::Plan(std::vector<std::string>& lines) const {
+  AddPlanLine(lines, [this] {
+    RequireBelow(Arg1);
+    return "Set " + Arg2 + " in " + RequireInside(CurrentRoot()->InstallDir() + Arg1);
+  });
+}
+
 void tInstDataIni::Install() {
   tInstDataRoot& root = *CurrentRoot();
   RequireBelow(Arg1);

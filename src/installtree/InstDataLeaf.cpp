@@ -46,6 +46,16 @@ void tInstDataLeaf::MarkFailed() {
   if (CurrentRoot()) CurrentRoot()->Run.ActionFailed(this);
 }
 
+void tInstDataLeaf::AddPlanLine(std::vector<std::string>& lines, const std::function<std::string()>& what) const {
+  std::string text;
+  try {
+    text = what();
+  } catch (const eInstallError& e) {
+    text = Title + ": " + e.what();
+  }
+  lines.push_back(EscapeControls("[" + Id + "] " + text));
+}
+
 std::string tInstDataLeaf::ActionDir() const {
   RequireBelow(Arg2);
   std::string dir = IncludeTrailingSeparator(CurrentRoot() ? CurrentRoot()->GetTargetDir() : std::string());

@@ -2,6 +2,7 @@
 // An action of the installation tree and the action that asks the user for a value. Each
 // kind of action derives from these and overrides Install.
 
+#include <functional>
 #include <string>
 
 #include "installtree/InstData.h"
@@ -28,6 +29,8 @@ class tInstDataLeaf : public tInstData {
   std::string Arg2;
 
  protected:
+  // Adds "[id] " + what() to a plan; when the run would refuse the action, the reason instead.
+  void AddPlanLine(std::vector<std::string>& lines, const std::function<std::string()>& what) const;
   // The action directory: installation directory and Arg2, each with a separator. Raises
   // eChildError when Arg2 would leave the installation directory.
   std::string ActionDir() const;

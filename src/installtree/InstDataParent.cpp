@@ -122,17 +122,22 @@ void tInstDataParent::CollectParams(tParamList& list) {
   for (int i = 0; i < n; ++i) GetChild(i)->CollectParams(list);
 }
 
-void tInstDataParent::Install() {
-  // Children go in ascending identifier order (by character code, a proper prefix first),
-  // whatever list they are in; of equal identifiers only the first enumerated is installed.
+std::vector<tInstData*> tInstDataParent::InstallOrder() const {
   int n = CountChildren(kAllStates);
   std::vector<tInstData*> order;
   for (int i = 0; i < n; ++i) order.push_back(GetChild(i));
   std::stable_sort(order.begin(), order.end(), [](const tInstData* a, const tInstData* b) { return a->Id < b->Id; });
-  const tInstData* previous = nullptr;
-  for (tInstData* child : order) {
-    if (previous && previous->Id == child->Id) continue;
-    previous = child;
+  auto same = [](const tInstData* a, const tInstData* b) { return a->Id == b->Id; };
+  order.erase(std::unique(order.begin(), order.end(), same), order.end());
+  return order;
+}
+
+void tInstDataParent::Plan(std::vector<std::string>& lines) const {
+  for (const tInstData* child : InstallOrder()) child->Plan(lines);
+}
+
+void tInstDataParent::Install() {
+  for (tInstData* child : InstallOrder()) {
     if (CancelRequested()) throw eCancelled();
     try {
       child->Install();

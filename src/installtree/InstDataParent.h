@@ -24,6 +24,7 @@ class tInstDataParent : public tInstData {
   bool Prune() override;
   int32_t SizeKiB() const override;
   void CollectParams(tParamList& list) override;
+  void Plan(std::vector<std::string>& lines) const override;
   // Every child in identifier order; stops with eCancelled when the run was cancelled.
   void Install() override;
   void AddChild(std::unique_ptr<tInstData> node) override;
@@ -41,6 +42,9 @@ class tInstDataParent : public tInstData {
   tInstDataParent() = default;  // the root
 
  private:
+  // Every child once, in ascending identifier order (by character code, a proper prefix
+  // first), whatever list it is in; of equal identifiers only the first enumerated.
+  std::vector<tInstData*> InstallOrder() const;
   template <class F>
   void ForVisibleChildren(F f) const;
 };

@@ -81,6 +81,16 @@ void tInstDataPatch::Install() {
   RecordOutcome(succeeded, workDir);
 }
 
+void tInstDataPatch::Plan(std::vector<std::string>& lines) const {
+  if (GetState() == ssNo) return;
+  tInstDataCopy::Plan(lines);
+  AddPlanLine(lines, [this] {
+    std::string files;
+    for (const auto& update : UpdateFiles) files += (files.empty() ? "" : ", ") + update;
+    return "Unpack " + Archive + " and apply " + files + " in " + TargetDir();
+  });
+}
+
 bool tInstDataPatch::ApplyUpdates(const std::string& toolDir) {
   bool succeeded = false;
   std::string tool = IncludeTrailingSeparator(toolDir) + kTool;

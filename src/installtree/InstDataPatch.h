@@ -14,6 +14,8 @@ class tInstDataPatch : public tInstDataCopy {
   tInstDataPatch(tLineFields& fields, const tNodeId& id, tInstDataRoot& root);
 
   bool Prune() override;
+  // The copy of the package's files, then the update itself.
+  void Plan(std::vector<std::string>& lines) const override;
   // Never pre-selected by the install types.
   bool IsAvailable() const override { return false; }
   // Copies the listed files, unpacks the package and runs the update tool on each update

@@ -151,29 +151,65 @@ void tInstDataRoot::SetInstallType(int type) {
     SelectAvailable();
 }
 
-bool tInstDataRoot::CheckDriveSpace(char drive) {
+int64_t tInstDataRoot::DriveFreeKiB(char drive) {
   int64_t bytes = Platform().FreeBytes(UpperChar(drive) - 'A' + 1);
-  auto freeKiB = static_cast<int64_t>(std::llround(static_cast<double>(bytes) / 1024.0));
-  if (SizeKiB() <= freeKiB) return true;
-  return AskUser("This drive does not have enough free space for all selected components. Continue anyway?",
-                 abYesNo) == anYes;
+  return static_cast<int64_t>(std::llround(static_cast<double>(bytes) / 1024.0));
 }
 
-void tInstDataRoot::CheckParam() {
+int64_t tInstDataRoot::TargetFreeBytes() const {
+  std::string dir = GetTargetDir();
+  char sep = Platform().PathSep();
+  while (!dir.empty() && !DirExists(dir)) {
+    std::size_t cut = dir.find_last_of(sep);
+    dir = cut == std::string::npos ? std::string() : cut == 0 ? std::string(1, sep) : dir.substr(0, cut);
+  }
+  return dir.empty() ? -1 : Platform().FreeBytesAt(dir);
+}
+
+std::string ShortOfSpaceQuestion(int64_t requiredKiB, int64_t freeBytes) {
+  if (freeBytes < 0 || requiredKiB <= 0 || requiredKiB <= freeBytes / 1024) return std::string();
+  int64_t requiredMiB = (requiredKiB + 1023) / 1024, freeMiB = freeBytes / (1024 * 1024);
+  return "Not enough free space: " + std::to_string(requiredMiB) + " MiB required, " + std::to_string(freeMiB) +
+         " MiB available. Install anyway?";
+}
+
+bool tInstDataRoot::CheckTargetSpace() {
+  std::string question = ShortOfSpaceQuestion(SizeKiB(), TargetFreeBytes());
+  return question.empty() || AskUser(question, abYesNo, qnLowSpace) == anYes;
+}
+
+bool tInstDataRoot::CheckDriveSpace(char drive) {
+  if (SizeKiB() <= DriveFreeKiB(drive)) return true;
+  return AskUser("This drive does not have enough free space for all selected components. Continue anyway?",
+                 abYesNo, qnLowSpace) == anYes;
+}
+
+void tInstDataRoot::CheckBaseDirName() const {
   static const std::string kForbidden = ";,=+<>|\"[]'";
   if (BaseDir.empty()) throw eParamError("base directory name required");
   if (BaseDir.find(':') != std::string::npos) throw eParamError("no driveletter allowed in base directory");
   if (BaseDir.find_first_of(kForbidden + Platform().OtherSep()) != std::string::npos)
     throw eParamError("invalid directory name");
   if (!Platform().IsWin32() && BaseDir[0] != '/') throw eParamError("The base directory must start with /");
+}
+
+bool tInstDataRoot::CheckBaseDir(bool create) {
+  CheckBaseDirName();
   std::string target = GetTargetDir();
   if (DirExists(target)) {
-    if (AskUser("Directory " + target + " exists.\rUse it?", abYesNo) == anNo)
-      throw eParamError("Please enter a different directory.", 1);
-    return;
+    if (AskUser("Directory " + target + " exists.\rUse it?", abYesNo, qnUseExisting) == anNo)
+      throw eParamError(kDifferentDirectory, 1);
+    return false;
   }
-  if (AskUser("Directory " + target + " does not exist.\rCreate it?", abYesNo) == anNo)
-    throw eParamError("Please enter a different directory.", 1);
+  if (AskUser("Directory " + target + " does not exist.\rCreate it?", abYesNo, qnCreateDir) == anNo)
+    throw eParamError(kDifferentDirectory, 1);
+  if (!create) return true;
+  CreateTargetDir();
+  return false;
+}
+
+void tInstDataRoot::CreateTargetDir() {
+  std::string target = GetTargetDir();
   if (!ForceDirs(ApplyNameCase(target))) throw eParamError("Can't create " + target);
 }
 

@@ -20,7 +20,16 @@ class tInstDataRoot : public tInstDataParent {
   void SetParamValue(const std::string& value) override;
   std::string GetParamPrompt() const override;
   // The base-directory check; may ask the user and create the directory.
-  void CheckParam() override;
+  void CheckParam() override { CheckBaseDir(true); }
+  // The base directory's name rules alone; eParamError names the fault.
+  void CheckBaseDirName() const;
+  // The name rules, then "Use it?" for an existing directory or "Create it?" for a missing
+  // one (eParamError kDifferentDirectory, help context 1, on No). A missing directory is
+  // created when `create` is set; otherwise true tells that it still must be.
+  bool CheckBaseDir(bool create);
+  // Creates the installation directory and every missing parent, in the name case.
+  void CreateTargetDir();
+  static inline const std::string kDifferentDirectory = "Please enter a different directory.";
   void CollectParams(tParamList& list) override;
   // The run: header, the ordered walk, FileList.txt, the summary and the saved log.
   // Raises eCriticalError when the run was aborted. A cancelled run (RequestCancel, a stop
@@ -51,6 +60,14 @@ class tInstDataRoot : public tInstDataParent {
   tIniFile& GetIniFile() { return *IniFile; }
   // True when the drive has room for the selection, or the user goes on anyway.
   bool CheckDriveSpace(char drive);
+  // The free space of a drive in KiB, to the nearest whole one.
+  static int64_t DriveFreeKiB(char drive);
+  // Free bytes of the file system that holds the installation directory, or its nearest
+  // existing parent while it is still to be made; -1 when unknown.
+  int64_t TargetFreeBytes() const;
+  // True when that file system has room for the selection (or its space is unknown), or
+  // the user goes on anyway. Linux has no drive page; this takes its place.
+  bool CheckTargetSpace();
 
   char Drive = 'C';
   std::string BaseDir;
@@ -67,6 +84,10 @@ class tInstDataRoot : public tInstDataParent {
   void WriteFileList();
   void LogSummary();
 };
+
+// "Not enough free space: N MiB required, M MiB available. Install anyway?", or empty when
+// the selection fits or the free space is unknown (negative).
+std::string ShortOfSpaceQuestion(int64_t requiredKiB, int64_t freeBytes);
 
 // The installation's one current root, or none.
 tInstDataRoot* CurrentRoot();

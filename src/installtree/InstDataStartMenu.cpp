@@ -18,6 +18,13 @@ bool EnsureFolder(const std::string& folder) {
 
 }  // namespace
 
+void tInstDataStartMenu::Plan(std::vector<std::string>& lines) const {
+  if (!Platform().HasStartMenu()) return;
+  AddPlanLine(lines, [this] {
+    return "Start Menu shortcut \"" + Title + "\" to " + CurrentRoot()->InstallDir() + Arg1;
+  });
+}
+
 void tInstDataStartMenu::Install() {
   if (!Platform().HasStartMenu()) return;
   tRunState& run = CurrentRoot()->Run;

@@ -6,5 +6,6 @@
 class tInstDataStartMenu : public tInstDataLeaf {
  public:
   using tInstDataLeaf::tInstDataLeaf;
+  void Plan(std::vector<std::string>& lines) const override;
   void Install() override;
 };

@@ -3,6 +3,11 @@
 #include "installtree/InstDataRoot.h"
 #include "platform/Platform.h"
 
+void tInstDataSymLinkObject::Plan(std::vector<std::string>& lines) const {
+  if (!Platform().HasSymLinks()) return;
+  AddPlanLine(lines, [this] { return "Symbolic link " + Title + " to " + CurrentRoot()->InstallDir() + Arg1; });
+}
+
 void tInstDataSymLinkObject::Install() {
   if (!Platform().HasSymLinks()) return;
   std::string from = CurrentRoot()->InstallDir() + Arg1;

@@ -8,6 +8,11 @@
 
 bool tInstDataUnpack::Prune() { return tInstDataLeaf::Prune() && FileExists(Arg1); }
 
+void tInstDataUnpack::Plan(std::vector<std::string>& lines) const {
+  if (GetState() == ssNo) return;
+  AddPlanLine(lines, [this] { return "Unpack " + Arg1 + " into " + TargetDir(); });
+}
+
 void tInstDataUnpack::Install() {
   tInstDataLeaf::Install();
   if (GetState() == ssNo) return;

@@ -5,6 +5,7 @@
 class tInstDataUnpack : public tInstDataLeaf {
  public:
   using tInstDataLeaf::tInstDataLeaf;
+  void Plan(std::vector<std::string>& lines) const override;
   // False when the archive is missing, so the reader drops the node.
   bool Prune() override;
   void Install() override;

@@ -454,3 +454,14 @@ tDriveKind ClassifyHostDir(const std::string& hostDir) {
       return dkUnknown;
   }
 }
+
+std::string DriveLetters(bool includeCdDrives) {
+  std::string letters;
+  uint32_t mask = Platform().DriveMask();
+  for (char l = 'C'; l <= 'Z'; ++l) {
+    if (!(mask & (1u << (l - 'A')))) continue;
+    if (!includeCdDrives && Platform().DriveKind(l) == dkCdRom) continue;
+    letters += l;
+  }
+  return letters;
+}

@@ -61,6 +61,9 @@ class tPlatform {
   // Maps an engine path to the host path that the services use. Empty when the path
   // cannot be mapped (an unknown drive, for example).
   virtual std::string HostPath(const std::string& path) const = 0;
+  // The engine path that names host path `hostPath`, such as a file named on the command
+  // line.
+  std::string EnginePathForHost(const std::string& hostPath) const { return EnginePathOf(hostPath); }
 
   // --- file services: true on success; on failure errno tells why ---
   virtual tFilePtr OpenFile(const std::string& path, const char* mode);
@@ -139,3 +142,7 @@ std::vector<std::pair<char, std::string>> ParseDriveMap(const std::string& text)
 
 // Classifies a host directory by its file system type.
 tDriveKind ClassifyHostDir(const std::string& hostDir);
+
+// The drives one may install to: the letters C: to Z: present in the drive mask, in order;
+// CD drives only when asked for.
+std::string DriveLetters(bool includeCdDrives);

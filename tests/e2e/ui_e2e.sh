@@ -1051,8 +1051,86 @@ scenario_cancel() {
   expect '__EXIT=3' 20
 }
 
+# The wizard's answers recorded with --record when the installation starts, then replayed
+# with --answers into the same place after the first installation is gone: the same
+# FileList.txt. A custom selection on install; drive and name case on install32.
+scenario_record() {
+  local d="$WORK/product" t="$WORK/orvane21"
+  sample_product "$d" "$t"
+  cp "$PROG" "$PROG32" "$(dirname "$PROG")/../../tools/lnkhelp/lnkhelp.dll" "$d/"
+  $T new-session -d -s t -x 80 -y 25 \
+    "cd '$d' && LANG=C.UTF-8 TERMINFO='$TI' TERM=tmux-mono ./install --record '$WORK/rec.ini' 2>'$WORK/stderr'; echo __EXIT=\$?; sleep 600"
+  expect 'licence\.txt'
+  to_type_page
+  key Down
+  expect 'Lets you tick each component'
+  key Enter
+  expect '►\[\?\] Runtime library◄'
+  key Space
+  expect '►\[X\] Runtime library◄'
+  key Down
+  key Space
+  expect '►\[ \] Documentation◄'
+  key M-n
+  expect 'QX21 base directory \(from /\)'
+  expect 'Directory with your runtime sources'
+  absent 'Documentation sources'
+  [ ! -e "$WORK/rec.ini" ] || fail "the answers were recorded before the installation started"
+  key Enter
+  expect "Directory $t does not exist\."
+  key Enter
+  expect 'Thank you for using Orvane!' 60
+  quit
+  grep -qx 'Type=custom' "$WORK/rec.ini" && grep -qx "BaseDir=$t" "$WORK/rec.ini" && grep -qx 'BC=yes' "$WORK/rec.ini" &&
+    grep -qx 'CA=no' "$WORK/rec.ini" && grep -qx 'BC=sources/rtl' "$WORK/rec.ini" && grep -qx 'CreateDir=yes' "$WORK/rec.ini" ||
+    fail "recorded: $(cat "$WORK/rec.ini")"
+  grep -q 'return 211;' "$t/src/rtl/core.c" || fail "the update was not part of the selection"
+  mv "$t/FileList.txt" "$WORK/FileList.first"
+  rm -rf "$t"
+  (cd "$d" && ./install --answers "$WORK/rec.ini" >"$WORK/replay.out" 2>&1) || fail "replay: $(cat "$WORK/replay.out")"
+  diff "$WORK/FileList.first" "$t/FileList.txt" >&2 || fail "the replay's FileList.txt differs"
+
+  # install32: D:, mixed case, the manuals' sources typed in. The same pane, the server kept.
+  local c="$WORK/c"
+  mkdir -p "$c"
+  $T respawn-pane -k -t t \
+    "cd '$d' && INSTALL32_DRIVES='C=$c;D=$d' INSTALL32_STARTMENU='C:\\Users\\tester\\Start Menu' LANG=C.UTF-8 TERMINFO='$TI' TERM=tmux-mono ./install32 --record '$WORK/rec32.ini' 2>'$WORK/stderr'; echo __EXIT=\$?; sleep 600"
+  expect 'licence\.txt'
+  to_type_page
+  key Enter
+  expect 'Select drive to install to'
+  key Down
+  expect '►D: '
+  key Enter
+  expect 'Create directories'
+  key Down
+  key Down
+  expect '\(•\) Mixed case'
+  key Enter
+  expect 'QX21 base directory \(without driveletter\)'
+  expect 'Documentation sources'
+  key Tab
+  typetext docsrc
+  key Enter
+  expect 'Directory D:\\ORVANE21 does not exist\.'
+  key Enter
+  expect 'Thank you for using Orvane!' 60
+  quit
+  # Written as install32 writes its text files, with CR LF.
+  tr -d '\r' < "$WORK/rec32.ini" > "$WORK/rec32.txt"
+  grep -qx 'Drive=D' "$WORK/rec32.txt" && grep -qx 'NameCase=mixed' "$WORK/rec32.txt" && grep -qx 'CA=docsrc' "$WORK/rec32.txt" ||
+    fail "recorded for install32: $(cat "$WORK/rec32.txt")"
+  [ -f "$d/Orvane21/Bin/Qx.cmd" ] || fail "install32: no D:\\Orvane21\\Bin\\Qx.cmd"
+  mv "$d/Orvane21/FileList.txt" "$WORK/FileList32.first"
+  rm -rf "$d/Orvane21" "$c/Users"
+  (cd "$d" && INSTALL32_DRIVES="C=$c;D=$d" INSTALL32_STARTMENU='C:\Users\tester\Start Menu' \
+     ./install32 --answers "$WORK/rec32.ini" >"$WORK/replay.out" 2>&1) || fail "install32 replay: $(cat "$WORK/replay.out")"
+  diff "$WORK/FileList32.first" "$d/Orvane21/FileList.txt" >&2 || fail "the install32 replay's FileList.txt differs"
+}
+
 case "$SCENARIO" in
   sample) scenario_sample ;;
+  record) scenario_record ;;
   nested) scenario_nested ;;
   scrollbar) scenario_scrollbar ;;
   radio) scenario_radio ;;

@@ -194,3 +194,23 @@ TEST(BaseDir, CheckDriveSpaceAsksOnlyWhenTheSelectionIsLarger) {
   }
   SelectPersonality(psLinux);
 }
+
+TEST(ShortOfSpaceQuestion, AsksOnlyWhenTheSelectionDoesNotFit) {
+  struct tCase {
+    int64_t requiredKiB, freeBytes;
+    std::string question;
+  };
+  const int64_t MiB = 1024 * 1024;
+  const tCase cases[] = {
+      {1024, 2 * MiB, ""},
+      {2048, 2 * MiB, ""},                   // exactly enough
+      {0, 0, ""},                            // nothing to install
+      {5000, -1, ""},                        // free space unknown: nothing to ask
+      {2049, 2 * MiB, "Not enough free space: 3 MiB required, 2 MiB available. Install anyway?"},
+      {2000000000, 10 * MiB + 5, "Not enough free space: 1953125 MiB required, 10 MiB available. Install anyway?"},
+      {1, 0, "Not enough free space: 1 MiB required, 0 MiB available. Install anyway?"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ShortOfSpaceQuestion(c.requiredKiB, c.freeBytes), c.question)
+        << "required " << c.requiredKiB << " KiB, free " << c.freeBytes << " bytes";
+}
