@@ -435,6 +435,9 @@ bool tRarExtractor::Transfer() {
   if (h.Method != rar::kMethodStored) {
     bool ok = Decoder_->DecodeEntry(*this, h.UnpackedSize, SolidStarted_) >= 0;
     if (Solid_) SolidStarted_ = true;
+    // The decoder tells its progress every few hundred symbols: a small entry would
+    // otherwise leave the bar where the previous file left it.
+    if (ok) DecodeProgress();
     return ok;
   }
   if (!CopyBuffer_) CopyBuffer_ = std::make_unique_for_overwrite<uint8_t[]>(kCopyPiece);
