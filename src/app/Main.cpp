@@ -17,6 +17,7 @@
 #include "app/Startup.h"
 #include "app/Unattended.h"
 #include "installtree/Cancel.h"
+#include "installtree/ProductCheck.h"
 #include "platform/Platform.h"
 #include "ui/Palette.h"
 
@@ -101,6 +102,11 @@ int main(int argc, char* argv[]) {
   if (options.Version) {
     std::printf("%s (Orvane v2.1 installer) build 279\n", name);
     return 0;
+  }
+  // For product authors: the product in the current directory checked, nothing installed.
+  if (options.Check) {
+    SelectPersonality(INSTALL_PERSONALITY);
+    return RunProductCheck(std::cout);
   }
   if (options.Text || !options.Answers.empty()) return RunWithoutScreen(options, name);
 

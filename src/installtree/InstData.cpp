@@ -91,6 +91,7 @@ bool tInstData::Prune() { return true; }
 bool tInstData::IsAvailable() const { return true; }
 void tInstData::CheckParam() {}
 void tInstData::CollectParams(tParamList&) {}
+void tInstData::CheckProduct(tProductCheck&) const {}
 void tInstData::Log(const std::string& text) const { Broadcast(cmLogLine, 0, text); }
 void tInstData::MarkFailed() {}
 void tInstData::Plan(std::vector<std::string>&) const {}

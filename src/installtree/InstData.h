@@ -49,6 +49,7 @@ class tLineFields {
 
 class tInstData;
 class tInstDataParent;
+class tProductCheck;
 using tParamList = std::vector<tInstData*>;  // not owning
 
 class tInstData {
@@ -86,6 +87,8 @@ class tInstData {
   // Rejects the parameter value with eParamError.
   virtual void CheckParam();
   virtual void CollectParams(tParamList& list);
+  // Reports to `check` whatever about this node's line would go wrong at install time.
+  virtual void CheckProduct(tProductCheck& check) const;
   virtual void Install() = 0;
   // The overall progress steps (cmProgressStep) this node's own Install sends.
   virtual int CountSteps() const { return 0; }
