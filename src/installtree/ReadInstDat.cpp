@@ -115,7 +115,9 @@ class tTreeBuilder {
   bool Walk = false;
 };
 
-tTreeBuilder::tSlot* tTreeBuilder::Find(std::string_view id) {
+// Both made in place at their one caller, once a node line: the call would cost more than
+// the work.
+[[gnu::always_inline]] inline tTreeBuilder::tSlot* tTreeBuilder::Find(std::string_view id) {
   for (tSlot* slot = Last; slot && slot->Group->Id.size() >= id.size(); slot = slot->Up)
     if (slot->Group->Id.size() == id.size()) {
       if (slot->Group->Id.IsPrefixOf(id)) return slot;
@@ -129,7 +131,7 @@ tTreeBuilder::tSlot* tTreeBuilder::Find(std::string_view id) {
   return it == Index.end() ? nullptr : it->second;
 }
 
-void tTreeBuilder::Add(std::unique_ptr<tInstData> node, tInstDataParent* group) {
+[[gnu::always_inline]] inline void tTreeBuilder::Add(std::unique_ptr<tInstData> node, tInstDataParent* group) {
   if (!Walk) {
     std::string_view id = node->Id;
     tSlot* slot = Find(id.substr(0, id.size() - 1));

@@ -62,7 +62,13 @@ TEST(StrUtil, ParseInt32AcceptsOnlyWholeDecimalNumbers) {
                                           {"12abc", false, 0},
                                           {"", false, 0},
                                           {"-", false, 0},
-                                          {"1 2", false, 0}}) {
+                                          {"1 2", false, 0},
+                                          {"0", true, 0},
+                                          {"007", true, 7},
+                                          {"999999999", true, 999999999},
+                                          {"1000000000", true, 1000000000},
+                                          {"12:", false, 0},
+                                          {"/1", false, 0}}) {
     int v = 0;
     EXPECT_EQ(ParseInt32(c.text, v), c.ok) << "text: " << c.text;
     if (c.ok) {
