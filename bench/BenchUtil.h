@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,19 @@ inline double Seconds(const std::function<void()>& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// CPU time of the calling thread only: what another program on a shared machine takes
+// while `f` waits for its turn is not counted.
+inline double ThreadCpuSeconds(const std::function<void()>& f) {
+  auto now = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  };
+  const double t0 = now();
+  f();
+  return now() - t0;
+}
+
 inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -35,15 +49,17 @@ struct tPair {
   double Ratio() const { return Ours / Reference; }
 };
 
-// Runs ours and the reference `runs` times each, alternately; medians of both.
+// Runs ours and the reference `runs` times each, alternately; medians of both, timed by
+// `measure` (wall time unless told otherwise).
 inline tPair Alternate(int runs, const std::function<void()>& ours, const std::function<void()>& reference,
-                       const std::function<void()>& between = [] {}) {
+                       const std::function<void()>& between = [] {},
+                       double (*measure)(const std::function<void()>&) = Seconds) {
   std::vector<double> a, b;
   for (int i = 0; i < runs; ++i) {
     between();
-    a.push_back(Seconds(ours));
+    a.push_back(measure(ours));
     between();
-    b.push_back(Seconds(reference));
+    b.push_back(measure(reference));
   }
   return {Median(a), Median(b)};
 }

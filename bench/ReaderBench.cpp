@@ -1,5 +1,5 @@
 // Reading and pruning generated install.dat files of 10,000 and 100,000 nodes, against a
-// bare getline loop over the same file; the peak memory of a process that reads 100,000
+// bare getline loop over the same file, in wall time and in the thread's CPU time; the peak memory of a process that reads 100,000
 // nodes; where valgrind is installed, the reader's instructions a node against the getline
 // loop's instructions a line; and selection walks and counting on trees of two sizes
 // (linear time shows as a ratio near the ratio of the node counts).
@@ -114,11 +114,18 @@ bool HaveValgrind() { return bench::Shell("valgrind --version >/dev/null 2>&1") 
 void TimeReading(int nodes, double aim) {
   std::string path = WriteTemp(Generate(nodes), "qxbench-install-" + std::to_string(nodes) + ".dat");
   int runs = nodes > 50000 ? 9 : 21;
-  bench::tPair r = bench::Alternate(
-      runs, [&] { QxReadOnce(path.c_str()); }, [&] { QxGetlineOnce(path.c_str()); }, [&] { gTree.reset(); });
+  auto read = [&] { QxReadOnce(path.c_str()); };
+  auto getline = [&] { QxGetlineOnce(path.c_str()); };
+  auto release = [&] { gTree.reset(); };
+  bench::tPair r = bench::Alternate(runs, read, getline, release);
+  // On a shared machine a run that has to wait for the processor shows in wall time, and
+  // the longer run is the likelier to wait: the thread's CPU time tells the cost alone.
+  bench::tPair cpu = bench::Alternate(runs, read, getline, release, bench::ThreadCpuSeconds);
   gTree.reset();
-  std::printf("read and prune %d nodes: %.2f ms, getline loop %.2f ms, ratio %.2fx (aim: at most %.0fx)\n", nodes,
-              r.Ours * 1e3, r.Reference * 1e3, r.Ratio(), aim);
+  std::printf("read and prune %d nodes: %.2f ms, getline loop %.2f ms, ratio %.2fx (aim: at most %.0fx); "
+              "in CPU time of the thread: %.2f ms, %.2f ms, ratio %.2fx\n",
+              nodes, r.Ours * 1e3, r.Reference * 1e3, r.Ratio(), aim, cpu.Ours * 1e3, cpu.Reference * 1e3,
+              cpu.Ratio());
 }
 
 }  // namespace

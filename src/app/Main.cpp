@@ -13,6 +13,7 @@
 #include "app/Startup.h"
 #include "app/Unattended.h"
 #include "installtree/Cancel.h"
+#include "installtree/ProductCheck.h"
 #include "platform/Console.h"
 #include "platform/Platform.h"
 
@@ -84,6 +85,8 @@ int main(int argc, char* argv[]) {
   }
   PrepareConsole();
   SelectPersonality(INSTALL_PERSONALITY);
+  // For product authors: the product in the current directory checked, nothing installed.
+  if (options.Check) return RunProductCheck(std::cout);
   if (options.Text || !options.Answers.empty()) return RunWithoutScreen(options, name);
   return RunScreenFrontEnd(options, name, argv[0]);
 }

@@ -36,6 +36,8 @@ bool ParseOptions(int argc, const char* const argv[], tOptions& options, std::st
       options.Version = true;
     } else if (arg == "--text") {
       options.Text = true;
+    } else if (arg == "--check") {
+      options.Check = true;
     } else if (arg == "--dry-run") {
       options.DryRun = true;
     } else if (FileOption("--answers", argc, argv, i, file, missing)) {
@@ -50,6 +52,10 @@ bool ParseOptions(int argc, const char* const argv[], tOptions& options, std::st
     }
   }
   if (options.Help || options.Version) return true;
+  if (options.Check) {
+    if (argc != 2) return error = "--check takes no other argument", false;
+    return true;
+  }
   if (lineModeByDefault && options.Answers.empty()) options.Text = true;
   if (options.Text && !options.Answers.empty()) return error = "--text and --answers exclude each other", false;
   if (options.DryRun && !options.Text && options.Answers.empty())
@@ -63,7 +69,7 @@ bool ParseOptions(int argc, const char* const argv[], tOptions& options, std::st
 void PrintUsage(std::FILE* out, const char* name, bool fullScreen) {
   std::fprintf(out,
                "Usage: %s [--text | --answers FILE] [--dry-run] [--record FILE]\n"
-               "       %s --help | --version\n"
+               "       %s --check | --help | --version\n"
                "Installs Orvane v2.1 as described by install.dat in the current directory. Without\n"
                "%s\n"
                "  --text          ask the same questions line by line on standard input and output\n"
@@ -74,6 +80,9 @@ void PrintUsage(std::FILE* out, const char* name, bool fullScreen) {
                "                  installation would do; nothing is written\n"
                "  --record FILE   write the answers given to FILE when the installation starts, to\n"
                "                  repeat it elsewhere with --answers FILE\n"
+               "  --check         check the product in the current directory (install.dat and every\n"
+               "                  archive, list and file it names) without installing; exit 0 when\n"
+               "                  nothing is found, 1 with findings\n"
                "  --help          show this text and exit\n"
                "  --version       show the installer's version and exit\n"
                "Exit status: 0 done, nothing failed; 1 install.dat missing or invalid; 2 a bad command\n"

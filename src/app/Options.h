@@ -1,6 +1,6 @@
 #pragma once
 // The command line: the full-screen installer by default, or the line mode, or an
-// unattended installation from an answer file.
+// unattended installation from an answer file, or the product author's check.
 
 #include <cstdio>
 #include <string>
@@ -12,6 +12,7 @@ struct tOptions {
   std::string Answers;      // --answers FILE: unattended
   std::string Record;       // --record FILE: the answers given, written when the run starts
   bool DryRun = false;      // --dry-run: check and print the plan, write nothing
+  bool Check = false;       // --check: check the product in the current directory, install nothing
 };
 
 // Reads argv[1..]; false with `error` set for an unknown option, a missing file name or a

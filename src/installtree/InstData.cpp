@@ -26,19 +26,17 @@ char TagStateChar(tSelectState s) {
 }
 
 std::string_view tLineFields::NextView() {
-  // Fields are a few characters long: a plain scan beats a library search here.
   const char* const text = Text_.data();
   const char* const end = text + Text_.size();
   const char* from = text + Pos_;
-  const char* to = from;
-  while (to != end && *to != '@') ++to;
+  const char* to = FindChar(from, end, '@');
   Pos_ = static_cast<std::size_t>(to - text) + (to != end ? 1 : 0);
   while (from != to && static_cast<unsigned char>(*from) <= 32) ++from;
   while (to != from && static_cast<unsigned char>(to[-1]) <= 32) --to;
   return std::string_view(from, static_cast<std::size_t>(to - from));
 }
 
-void* tInstData::operator new(std::size_t size) { return nodearena::Allocate(size); }
+void* tInstData::operator new(std::size_t size) { return nodearena::Allocate(size, kNodeAlign); }
 
 void tInstData::operator delete(void* node, std::size_t size) noexcept { nodearena::Release(node, size); }
 
@@ -64,17 +62,7 @@ tInstData::~tInstData() { TreeChanged(); }
 
 void tInstData::TreeChanged() { ++gTreeGeneration; }
 
-bool tInstData::StateCached(tSelectState& s) const {
-  if (CacheGeneration != gTreeGeneration) return false;
-  s = Cached;
-  return true;
-}
-
-tSelectState tInstData::CacheState(tSelectState s) const {
-  Cached = s;
-  CacheGeneration = gTreeGeneration;
-  return s;
-}
+uint64_t tInstData::TreeGeneration() { return gTreeGeneration; }
 
 void tInstData::SetRawState(tSelectState s) {
   if (State == s) return;
@@ -103,6 +91,7 @@ bool tInstData::Prune() { return true; }
 bool tInstData::IsAvailable() const { return true; }
 void tInstData::CheckParam() {}
 void tInstData::CollectParams(tParamList&) {}
+void tInstData::CheckProduct(tProductCheck&) const {}
 void tInstData::Log(const std::string& text) const { Broadcast(cmLogLine, 0, text); }
 void tInstData::MarkFailed() {}
 void tInstData::Plan(std::vector<std::string>&) const {}

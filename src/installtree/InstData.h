@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "installtree/NodeText.h"
+
 enum tSelectState : uint8_t { ssYes = 0, ssNo = 1, ssPart = 2, ssMandatory = 3, ssHidden = 4 };
 
 using tSelectStateSet = uint8_t;  // one bit per tSelectState ordinal
@@ -18,9 +20,8 @@ constexpr tSelectStateSet kVisible = kSelectable | StateBit(ssMandatory);
 constexpr tSelectStateSet kAllStates = kVisible | StateBit(ssHidden);
 inline bool InSet(tSelectState s, tSelectStateSet set) { return (set & StateBit(s)) != 0; }
 
-// Identifier: the parent's identifier plus one character; at most 10 characters.
+// An identifier as answers and callers hold it; a node holds its own as a tInlineId.
 using tNodeId = std::string;
-constexpr std::size_t kMaxIdLength = 10;
 
 // Marker shown between the brackets of a component row.
 char TagStateChar(tSelectState s);
@@ -48,6 +49,7 @@ class tLineFields {
 
 class tInstData;
 class tInstDataParent;
+class tProductCheck;
 using tParamList = std::vector<tInstData*>;  // not owning
 
 class tInstData {
@@ -57,7 +59,9 @@ class tInstData {
   virtual ~tInstData();
   tInstData(const tInstData&) = delete;
   tInstData& operator=(const tInstData&) = delete;
-  // Nodes come from the node arena; whoever owns a node still releases it with delete.
+  // Nodes come from the node arena, 8-aligned (no node class holds anything more strictly
+  // aligned); whoever owns a node still releases it with delete.
+  static constexpr std::size_t kNodeAlign = 8;
   static void* operator new(std::size_t size);
   static void operator delete(void* node, std::size_t size) noexcept;
 
@@ -83,6 +87,8 @@ class tInstData {
   // Rejects the parameter value with eParamError.
   virtual void CheckParam();
   virtual void CollectParams(tParamList& list);
+  // Reports to `check` whatever about this node's line would go wrong at install time.
+  virtual void CheckProduct(tProductCheck& check) const;
   virtual void Install() = 0;
   // The overall progress steps (cmProgressStep) this node's own Install sends.
   virtual int CountSteps() const { return 0; }
@@ -100,24 +106,21 @@ class tInstData {
   void SetRawState(tSelectState s);
 
   tInstDataParent* Parent = nullptr;  // not owning; none for the root
-  tNodeId Id;
-  std::string Title;
+  tNodeText Title;
+  tInlineId Id;
 
  protected:
   tInstData();  // the root
-  // Effective states are remembered until the tree next changes, which keeps counting
-  // linear in the size of the tree.
-  bool StateCached(tSelectState& s) const;
-  tSelectState CacheState(tSelectState s) const;
   static void TreeChanged();
+  // Counts changes to any tree: a remembered result is good while it has not moved.
+  static uint64_t TreeGeneration();
 
  private:
-  mutable uint64_t CacheGeneration = 0;
   tSelectState State = ssYes;
-  mutable tSelectState Cached = ssYes;
 
  public:
   // The byte-sized members last, so that a derived class's first member fills the space
   // after them: a big tree takes noticeably less memory.
   bool Free = true;
 };
+static_assert(alignof(tInstData) <= tInstData::kNodeAlign);

@@ -72,3 +72,8 @@ void tInstDataBatch::Install() {
   MarkFailed();
   Log("~ Error");
 }
+
+void tInstDataBatch::CheckProduct(tProductCheck& check) const {
+  CheckBelow(check, Arg1);
+  tInstDataLeaf::CheckProduct(check);
+}

@@ -8,4 +8,5 @@ class tInstDataBatch : public tInstDataLeaf {
   using tInstDataLeaf::tInstDataLeaf;
   void Plan(std::vector<std::string>& lines) const override;
   void Install() override;
+  void CheckProduct(tProductCheck& check) const override;
 };

@@ -6,6 +6,7 @@
 #include "installtree/Cancel.h"
 #include "installtree/Errors.h"
 #include "installtree/InstDataRoot.h"
+#include "installtree/ProductCheck.h"
 #include "platform/Platform.h"
 #include "strutil/StrUtil.h"
 
@@ -20,17 +21,17 @@ void tInstDataCopy::CollectParams(tParamList& list) {
 }
 
 bool tInstDataCopy::ForEachListLine(
-    const std::function<void(const std::string&, const std::string&)>& line) const {
+    const std::function<void(const std::string&, const std::string&, int)>& line) const {
   tFilePtr list = Platform().OpenFile(ListFile(), "rb");
   if (!list) return false;
   std::string text;
-  while (ReadLine(list.get(), text)) {
+  for (int number = 1; ReadLine(list.get(), text); ++number) {
     text = LimitText(text);
     if (text.empty() || text[0] == ';') continue;
     tLineFields fields(text);
     std::string dest = fields.Next();
     std::string source = fields.Next();
-    line(dest, source);
+    line(dest, source, number);
   }
   return true;
 }
@@ -46,7 +47,7 @@ void tInstDataCopy::CheckParam() {
   if (!DirExists(Value)) throw eParamError("Directory '" + Value + "' does not exist.");
   if (std::string problem = NameProblem(ListFile(), kInstallerDirectory); !problem.empty()) throw eParamError(problem);
   std::string sourceDir = IncludeTrailingSeparator(Value);
-  bool opened = ForEachListLine([&](const std::string& dest, const std::string& file) {
+  bool opened = ForEachListLine([&](const std::string& dest, const std::string& file, int) {
     if (std::string problem = ListLineProblem(dest, file); !problem.empty()) throw eParamError(problem);
     std::string src = sourceDir + file;
     if (!FileExists(src) && !FileExists(sourceDir + StripPath(src)))
@@ -103,7 +104,7 @@ void tInstDataCopy::CopyList(const std::string& targetDir) {
   // Destination directories this copy has checked and made: many files share one, and each
   // is checked and made only once.
   std::unordered_set<std::string> ready;
-  bool opened = ForEachListLine([&](const std::string& destField, const std::string& file) {
+  bool opened = ForEachListLine([&](const std::string& destField, const std::string& file, int) {
     // The file in hand is complete; a cancelled run stops before the next one.
     if (CancelRequested()) throw eCancelled();
     if (std::string problem = ListLineProblem(destField, file); !problem.empty()) throw eChildError(problem);
@@ -127,4 +128,59 @@ void tInstDataCopy::CopyList(const std::string& targetDir) {
     AddFileListLine(" Cpy " + dst);
   });
   if (!opened) throw eChildError("Could not open input file '" + ListFile() + "'.");
+}
+
+bool tInstDataCopy::CheckList(tProductCheck& check, std::vector<uint64_t>& files) const {
+  if (std::string problem = NameProblem(ListFile(), kInstallerDirectory); !problem.empty()) {
+    check.Fault(problem);
+    return false;
+  }
+  // The files are looked for only where the line proposes a directory that is there: a
+  // proposal may also name a place on the user's machine.
+  bool sources = !Value.empty() && DirExists(Value);
+  std::string sourceDir = IncludeTrailingSeparator(Value);
+  bool complete = true;  // every file found, so that the size can be judged
+  bool opened = ForEachListLine([&](const std::string& dest, const std::string& file, int number) {
+    std::string where = ListFile() + " line " + std::to_string(number) + ": ";
+    if (std::string problem = ListLineProblem(dest, file); !problem.empty()) return check.Fault(where + problem);
+    if (file.empty()) return check.Fault(where + "no file to copy");
+    if (!sources) return;
+    std::string src = sourceDir + file;
+    if (!FileExists(src)) src = sourceDir + StripPath(src);
+    if (!FileExists(src)) {
+      complete = false;
+      return check.Fault(where + "File '" + sourceDir + file + "' does not exist.");
+    }
+    files.push_back(check.SourceFileSize(src));
+  });
+  if (!opened) {
+    check.Fault("Could not open input file '" + ListFile() + "'.");
+    return false;
+  }
+  check.ListFileRead();
+  if (Prompt.empty())
+    check.Fault("no prompt: the page that asks for the source directory of '" + ListFile() + "' has an empty label");
+  if (Value.empty())
+    check.Note("the files of '" + ListFile() + "' are not looked for: the user names their directory at install time");
+  else if (!DirExists(Value))
+    check.Note("the files of '" + ListFile() + "' are not looked for: the proposed directory '" + Value +
+               "' is not here");
+  return sources && complete;
+}
+
+void tInstDataCopy::CheckProduct(tProductCheck& check) const {
+  CheckBelow(check, Arg2);
+  std::vector<uint64_t> files;
+  bool known = false;
+  if (ListMode()) {
+    known = CheckList(check, files);
+  } else if (std::string problem = NameProblem(Arg1); !problem.empty()) {
+    check.Fault(problem);
+  } else if (!FileExists(Arg1)) {
+    check.Fault("'" + Arg1 + "' not found.");
+  } else {
+    files.push_back(check.SourceFileSize(Arg1));
+    known = true;
+  }
+  check.CheckSize(known ? &files : nullptr);
 }

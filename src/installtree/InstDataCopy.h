@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <vector>
 
 #include "installtree/InstDataLeaf.h"
 
@@ -15,10 +16,17 @@ class tInstDataCopy : public tInstDataParam {
   void CheckParam() override;
   void Install() override;
   int CountSteps() const override { return 1; }
+  // The destination, the file or the list and, where the source directory is known, every
+  // source file and the size they add up to.
+  void CheckProduct(tProductCheck& check) const override;
 
  protected:
   bool ListMode() const { return !Arg1.empty() && Arg1[0] == '|'; }
   std::string ListFile() const { return Arg1.substr(1); }
+  // For the product check: the list file and its lines; with a source directory (Value)
+  // also every file they name, whose sizes go to `files`. False when the sources could
+  // not be looked at.
+  bool CheckList(tProductCheck& check, std::vector<uint64_t>& files) const;
 
  private:
   void CopySingleFile(const std::string& targetDir);
@@ -26,6 +34,6 @@ class tInstDataCopy : public tInstDataParam {
   // Why a list line's destination or source may not be used; empty when both are fine.
   static std::string ListLineProblem(const std::string& dest, const std::string& file);
   // Calls `line` with the destination and source fields of every line of the list that is
-  // not skipped. False when the list cannot be opened.
-  bool ForEachListLine(const std::function<void(const std::string&, const std::string&)>& line) const;
+  // not skipped, and its number in the list. False when the list cannot be opened.
+  bool ForEachListLine(const std::function<void(const std::string&, const std::string&, int)>& line) const;
 };

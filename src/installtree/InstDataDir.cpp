@@ -13,3 +13,8 @@ void tInstDataDir::Install() {
   if (!ForceDirs(dir)) throw eCriticalError("could not create directory " + dir);
   AddFileListLine(" Dir " + dir);
 }
+
+void tInstDataDir::CheckProduct(tProductCheck& check) const {
+  CheckBelow(check, Arg2);
+  tInstDataLeaf::CheckProduct(check);
+}

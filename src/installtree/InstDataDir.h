@@ -7,4 +7,5 @@ class tInstDataDir : public tInstDataLeaf {
   using tInstDataLeaf::tInstDataLeaf;
   void Plan(std::vector<std::string>& lines) const override;
   void Install() override;
+  void CheckProduct(tProductCheck& check) const override;
 };

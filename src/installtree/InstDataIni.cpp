@@ -3,6 +3,7 @@
 #include "ini/IniFile.h"
 #include "installtree/Errors.h"
 #include "installtree/InstDataRoot.h"
+#include "installtree/ProductCheck.h"
 #include "platform/Platform.h"
 #include "strutil/StrUtil.h"
 
@@ -18,7 +19,7 @@ void tInstDataIni::Install() {
   RequireBelow(Arg1);
   std::string file = root.InstallDir() + Arg1;
   auto bracket = Arg2.find(']');
-  if (bracket == std::string::npos) throw eChildError("No section given.");
+  if (bracket == std::string::npos) throw eChildError(kNoSection);
   Log("Updating " + file);
   // A link is written through to its file, which must lie in the installation directory.
   std::string real = RequireInside(file);
@@ -54,4 +55,10 @@ void tInstDataIni::Install() {
     throw eChildError("Error: Could not write file");
   }
   Log("~ OK");
+}
+
+void tInstDataIni::CheckProduct(tProductCheck& check) const {
+  CheckBelow(check, Arg1);
+  if (Arg2.find(']') == std::string::npos) check.Fault(kNoSection);
+  tInstDataLeaf::CheckProduct(check);
 }

@@ -8,4 +8,8 @@ class tInstDataIni : public tInstDataLeaf {
   using tInstDataLeaf::tInstDataLeaf;
   void Plan(std::vector<std::string>& lines) const override;
   void Install() override;
+  void CheckProduct(tProductCheck& check) const override;
+
+ private:
+  static inline const std::string kNoSection = "No section given.";
 };

@@ -5,6 +5,7 @@
 #include "installtree/Errors.h"
 #include "installtree/InstDataRoot.h"
 #include "installtree/Notify.h"
+#include "installtree/ProductCheck.h"
 #include "platform/Platform.h"
 #include "strutil/StrUtil.h"
 
@@ -13,9 +14,9 @@ tInstDataLeaf::tInstDataLeaf(tLineFields& fields, std::string_view id) : tInstDa
   // inflates the space check nor hides a real requirement behind a wrapped number.
   if (!ParseInt32(fields.NextView(), OwnSizeKiB)) OwnSizeKiB = 0;
   Arg1 = fields.NextView().substr(0, kMaxText);
-  ApplyNameCaseInPlace(Arg1);
+  if (!Arg1.empty()) ApplyNameCaseInPlace(Arg1.Chars());
   Arg2 = fields.NextView().substr(0, kMaxText);
-  ApplyNameCaseInPlace(Arg2);
+  if (!Arg2.empty()) ApplyNameCaseInPlace(Arg2.Chars());
 }
 
 tSelectState tInstDataLeaf::GetState() const {
@@ -100,4 +101,14 @@ void tInstDataParam::SetParamValue(const std::string& value) { Value = LimitText
 
 void tInstDataParam::CollectParams(tParamList& list) {
   if (GetState() == ssYes) list.push_back(this);
+}
+
+void tInstDataLeaf::CheckProduct(tProductCheck& check) const {
+  const std::vector<uint64_t> none;
+  check.CheckSize(&none);
+}
+
+void tInstDataLeaf::CheckBelow(tProductCheck& check, const std::string& name, const std::string& where) {
+  std::string problem = NameProblem(name, where);
+  if (!problem.empty()) check.Fault(problem);
 }

@@ -21,10 +21,12 @@ class tInstDataLeaf : public tInstData {
   void Install() override;
   // Counts this action among the run's failures.
   void MarkFailed() override;
+  // An action that puts no files on the drive: its size field against that.
+  void CheckProduct(tProductCheck& check) const override;
 
   int32_t OwnSizeKiB = 0;
-  std::string Arg1;
-  std::string Arg2;
+  tNodeText Arg1;
+  tNodeText Arg2;
 
  protected:
   // Adds "[id] " + what() to a plan; when the run would refuse the action, the reason instead.
@@ -44,6 +46,11 @@ class tInstDataLeaf : public tInstData {
   // Raises eChildError when `path` leads out of the installation directory through a
   // symbolic link; answers the path to use, every link resolved.
   static std::string RequireInside(const std::string& path);
+  // For the product check: a fault when RequireBelow would refuse the name.
+  static void CheckBelow(tProductCheck& check, const std::string& name,
+                         const std::string& where = kInstallationDirectory);
+  // Mandatory and hidden actions follow their group: what they lack, the group lacks.
+  bool FollowsGroup() const { return RawState() == ssMandatory || RawState() == ssHidden; }
 };
 
 class tInstDataParam : public tInstDataLeaf {
@@ -57,5 +64,5 @@ class tInstDataParam : public tInstDataLeaf {
   void CollectParams(tParamList& list) override;
 
   std::string Value;
-  std::string Prompt;
+  tNodeText Prompt;
 };

@@ -18,6 +18,18 @@ int32_t ClampKiB(int64_t v) {
 
 tInstDataParent::~tInstDataParent() = default;
 
+bool tInstDataParent::StateCached(tSelectState& s) const {
+  if (CacheGeneration != TreeGeneration()) return false;
+  s = Cached;
+  return true;
+}
+
+tSelectState tInstDataParent::CacheState(tSelectState s) const {
+  Cached = s;
+  CacheGeneration = TreeGeneration();
+  return s;
+}
+
 tInstData* tInstDataParent::GetChild(int i) const {
   if (i < 0) return nullptr;
   auto n = static_cast<std::size_t>(i);
@@ -165,12 +177,12 @@ void tInstDataParent::AddChild(std::unique_ptr<tInstData> node) {
         }
     throw eInstDatError("invalid child item [" + std::string(key) + "]");
   }
-  if (key.empty() || key.size() != Id.size() + 1 || !std::equal(Id.begin(), Id.end(), key.begin()))
+  if (key.empty() || key.size() != Id.size() + 1 || !Id.IsPrefixOf(key))
     throw eInstDatError("invalid child item [" + std::string(key) + "]");
   node->Parent = this;
   auto& list = node->RawState() == ssMandatory ? Mandatory : node->RawState() == ssHidden ? Hidden : Selectable;
   // Room for a few at once: a big install.dat would otherwise grow every list step by step.
-  if (list.empty()) list.reserve(8);
+  if (list.empty()) list.reserve(4);
   list.push_back(std::move(node));
   TreeChanged();
 }

@@ -42,6 +42,13 @@ class tInstDataParent : public tInstData {
   tInstDataParent() = default;  // the root
 
  private:
+  // The effective state is remembered until the tree next changes, which keeps counting
+  // linear in the size of the tree.
+  bool StateCached(tSelectState& s) const;
+  tSelectState CacheState(tSelectState s) const;
+  mutable tSelectState Cached = ssYes;  // first: it fills the space after the base's members
+  mutable uint64_t CacheGeneration = 0;
+
   // Every child once, in ascending identifier order (by character code, a proper prefix
   // first), whatever list it is in; of equal identifiers only the first enumerated.
   std::vector<tInstData*> InstallOrder() const;

@@ -1,5 +1,6 @@
 #include "installtree/InstDataPatch.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "installtree/Errors.h"
 #include "installtree/InstDataRoot.h"
 #include "installtree/InstallExtractor.h"
+#include "installtree/ProductCheck.h"
 #include "platform/Platform.h"
 #include "platform/SafeFiles.h"
 #include "strutil/StrUtil.h"
@@ -123,4 +125,30 @@ void tInstDataPatch::RecordOutcome(bool succeeded, const std::string& workDir) {
   tSafeTree work(workDir);
   for (const auto& update : UpdateFiles)
     if (work.RemoveFile(ApplyNameCase(update)) != 0) Log("Could not delete file " + update);
+}
+
+void tInstDataPatch::CheckProduct(tProductCheck& check) const {
+  CheckBelow(check, Arg2);
+  std::vector<uint64_t> files;
+  bool known = CheckList(check, files);
+  if (!IniKey.empty() && CurrentRoot()->IniName.empty())
+    check.Fault("no INSTALLINI= line before this one: the installer looks up '" + IniKey + "' in a file named '.INI'");
+  const tArchiveContents& contents = check.Archive(Archive, FollowsGroup());
+  for (const auto& f : contents.Files) files.push_back(f.Size);
+  for (const auto& update : UpdateFiles) {
+    if (std::string problem = NameProblem(update); !problem.empty()) {
+      check.Fault(problem);
+      continue;
+    }
+    // Stored names are upper case; the package is unpacked below the action directory, where
+    // the tool runs.
+    std::string stored = UpperCase(update);
+    for (char& c : stored)
+      if (c == '/' || c == '\\') c = Platform().PathSep();
+    bool inside = std::any_of(contents.Files.begin(), contents.Files.end(),
+                              [&](const tArchiveContents::tFile& f) { return f.Name == stored; });
+    if (contents.Found && !inside) check.Fault("update file '" + update + "' is not in '" + Archive + "'");
+  }
+  check.RequireUpdateTool();
+  check.CheckSize(known && contents.Found ? &files : nullptr);
 }

@@ -21,6 +21,9 @@ class tInstDataPatch : public tInstDataCopy {
   // Copies the listed files, unpacks the package and runs the update tool on each update
   // file; a package that was not applied is recorded for the run's summary.
   void Install() override;
+  // The copy's checks, the package archive with every update file in it, the update tool and
+  // the INI file that remembers the source directory.
+  void CheckProduct(tProductCheck& check) const override;
 
   std::string Archive;
   std::vector<std::string> UpdateFiles;

@@ -18,7 +18,7 @@ tInstDataRoot* gCurrentRoot = nullptr;
 
 // Case conversion by mode of the text from `from` on, then "\\" to the path separator `sep`,
 // in place.
-void ConvertCase(std::string& r, std::size_t from, int mode, char sep) {
+void ConvertCase(std::span<char> r, std::size_t from, int mode, char sep) {
   char* const begin = r.data() + from;
   char* const end = r.data() + r.size();
   switch (mode) {
@@ -53,7 +53,7 @@ std::string ApplyNameCase(const std::string& s) {
   return r;
 }
 
-void ApplyNameCaseInPlace(std::string& s) {
+void ApplyNameCaseInPlace(std::span<char> s) {
   if (gCurrentRoot)
     gCurrentRoot->ApplyNameCaseInPlace(s);
   else
@@ -102,8 +102,9 @@ std::string tInstDataRoot::ApplyNameCase(const std::string& s) const {
   return r;
 }
 
-void tInstDataRoot::ApplyNameCaseInPlace(std::string& s) const {
-  if (s.empty()) return;
+void tInstDataRoot::ApplyNameCaseInPlace(std::span<char> chars) const {
+  if (chars.empty()) return;
+  const std::string_view s(chars.data(), chars.size());
   const tPlatform& platform = Platform();
   const char sep = platform.PathSep();
   std::size_t from = 0;
@@ -117,7 +118,7 @@ void tInstDataRoot::ApplyNameCaseInPlace(std::string& s) const {
     if (s.size() >= prefix && s.compare(0, target.size(), target) == 0 && (hasSep || s[target.size()] == sep))
       from = prefix;
   }
-  ConvertCase(s, from, NameCase, sep);
+  ConvertCase(chars, from, NameCase, sep);
 }
 
 std::string tInstDataRoot::PlaceholderDir() const {

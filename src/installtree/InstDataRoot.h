@@ -3,6 +3,7 @@
 // first wizard parameter, and the name-case rule for everything the installer creates.
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,8 @@ class tInstDataRoot : public tInstDataParent {
   // Linux the installation directory itself keeps the case the user typed; only what lies
   // below it is converted.
   std::string ApplyNameCase(const std::string& s) const;
-  void ApplyNameCaseInPlace(std::string& s) const;
+  // The same on characters in place (a std::string, a node's text): the length stays.
+  void ApplyNameCaseInPlace(std::span<char> s) const;
   // The installation directory as "{BASEDIR}" stands for it: without a trailing separator.
   std::string PlaceholderDir() const;
   // The name case applied to a text in which kInstallDirMark stands for the installation
@@ -93,6 +95,6 @@ std::string ShortOfSpaceQuestion(int64_t requiredKiB, int64_t freeBytes);
 tInstDataRoot* CurrentRoot();
 // Name case through the current root; lower case when there is none.
 std::string ApplyNameCase(const std::string& s);
-void ApplyNameCaseInPlace(std::string& s);
+void ApplyNameCaseInPlace(std::span<char> s);
 // One more line for FileList.txt of the current run; control characters in caret form.
 void AddFileListLine(const std::string& line);

@@ -3,6 +3,7 @@
 #include "installtree/Errors.h"
 #include "installtree/InstDataRoot.h"
 #include "installtree/InstallExtractor.h"
+#include "installtree/ProductCheck.h"
 #include "strutil/StrUtil.h"
 
 bool tInstDataUnpack::Prune() { return tInstDataLeaf::Prune() && FileExists(Arg1); }
@@ -24,4 +25,12 @@ void tInstDataUnpack::Install() {
   if (!ExtractArchive(Arg1, TargetDir(), failure))
     throw eChildError("Error unRARing '" + Arg1 + "'.", failure);
   Log("~ OK");
+}
+
+void tInstDataUnpack::CheckProduct(tProductCheck& check) const {
+  CheckBelow(check, Arg2);
+  const tArchiveContents& contents = check.Archive(Arg1, FollowsGroup());
+  std::vector<uint64_t> files;
+  for (const auto& f : contents.Files) files.push_back(f.Size);
+  check.CheckSize(contents.Found ? &files : nullptr);
 }

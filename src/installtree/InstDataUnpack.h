@@ -9,5 +9,7 @@ class tInstDataUnpack : public tInstDataLeaf {
   // False when the archive is missing, so the reader drops the node.
   bool Prune() override;
   void Install() override;
+  // The destination's name, the archive's walk and the size of what it holds.
+  void CheckProduct(tProductCheck& check) const override;
   int CountSteps() const override { return 1; }
 };

@@ -30,6 +30,9 @@ namespace {
 // Blocks are aligned to their size, so a node's address tells its block.
 constexpr std::size_t kBlockSize = 256 * 1024;
 constexpr std::size_t kAlign = alignof(std::max_align_t);
+// Pieces take whole multiples of this, the address checker's granule: a piece's release
+// never marks a neighbour's bytes.
+constexpr std::size_t kGranule = 8;
 
 struct tBlock {
   std::size_t Live;   // nodes handed out and not yet released
@@ -69,8 +72,9 @@ char* SmallBlock() {
 
 }  // namespace
 
-void* Allocate(std::size_t size) {
-  size = RoundUp(size ? size : 1, kAlign);
+void* Allocate(std::size_t size, std::size_t align) {
+  align = align < kGranule ? kGranule : align > kAlign ? kAlign : align;
+  size = RoundUp(size ? size : 1, kGranule);
   if (size > kBlockSize - kHeader) {
     // A node too big to share a block gets one of its own.
     char* block = NewBlock(RoundUp(kHeader + size, kBlockSize));
@@ -78,6 +82,7 @@ void* Allocate(std::size_t size) {
     QX_UNPOISON(block + kHeader, size);
     return block + kHeader;
   }
+  gUsed = RoundUp(gUsed, align);
   if (!gFilling || gUsed + size > kBlockSize) {
     // A full block lives on until its last node is released.
     gFilling = SmallBlock();
@@ -92,7 +97,7 @@ void* Allocate(std::size_t size) {
 
 void Release(void* node, std::size_t size) noexcept {
   if (!node) return;
-  QX_POISON(node, RoundUp(size ? size : 1, kAlign));
+  QX_POISON(node, RoundUp(size ? size : 1, kGranule));
   tBlock* block = BlockOf(node);
   if (--block->Live > 0) return;
   if (reinterpret_cast<char*>(block) == gFilling) {

@@ -9,8 +9,9 @@
 
 namespace nodearena {
 
-// Memory for one node of `size` bytes; raises std::bad_alloc.
-void* Allocate(std::size_t size);
+// Memory for one node of `size` bytes, aligned to `align` (a power of two up to that of
+// std::max_align_t; pieces are at least 8-aligned); raises std::bad_alloc.
+void* Allocate(std::size_t size, std::size_t align = alignof(std::max_align_t));
 // Gives back the memory of a node of `size` bytes that Allocate handed out.
 void Release(void* node, std::size_t size) noexcept;
 

@@ -81,6 +81,8 @@ bool tLineSource::Next(std::string_view& line) {
   }
 }
 
+}  // namespace
+
 // Places the nodes of one reading as the root's AddChild does, without walking down from
 // the root and along the siblings for every node. A node's group is looked for along the
 // previous node's group and its ancestors first, where it is in a file that keeps each
@@ -113,18 +115,12 @@ class tTreeBuilder {
   bool Walk = false;
 };
 
-// Identifiers are a few characters long: compared without a library call.
-bool SameId(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
-tTreeBuilder::tSlot* tTreeBuilder::Find(std::string_view id) {
+// Both made in place at their one caller, once a node line: the call would cost more than
+// the work.
+[[gnu::always_inline]] inline tTreeBuilder::tSlot* tTreeBuilder::Find(std::string_view id) {
   for (tSlot* slot = Last; slot && slot->Group->Id.size() >= id.size(); slot = slot->Up)
     if (slot->Group->Id.size() == id.size()) {
-      if (SameId(slot->Group->Id, id)) return slot;
+      if (slot->Group->Id.IsPrefixOf(id)) return slot;
       break;
     }
   if (!Indexed) {
@@ -135,7 +131,7 @@ tTreeBuilder::tSlot* tTreeBuilder::Find(std::string_view id) {
   return it == Index.end() ? nullptr : it->second;
 }
 
-void tTreeBuilder::Add(std::unique_ptr<tInstData> node, tInstDataParent* group) {
+[[gnu::always_inline]] inline void tTreeBuilder::Add(std::unique_ptr<tInstData> node, tInstDataParent* group) {
   if (!Walk) {
     std::string_view id = node->Id;
     tSlot* slot = Find(id.substr(0, id.size() - 1));
@@ -158,18 +154,27 @@ void tTreeBuilder::Add(std::unique_ptr<tInstData> node, tInstDataParent* group) 
   Root.AddChild(std::move(node));
 }
 
+namespace {
+
+// A node of kind T; node memory is only as aligned as tInstData::kNodeAlign.
+template <class T, class... tArgs>
+std::unique_ptr<tInstData> Make(tArgs&&... args) {
+  static_assert(alignof(T) <= tInstData::kNodeAlign);
+  return std::make_unique<T>(std::forward<tArgs>(args)...);
+}
+
 // The node of kind letter `kind`; null for a letter not in the table.
 std::unique_ptr<tInstData> MakeAction(char kind, tLineFields& fields, std::string_view id, tInstDataRoot& root) {
   switch (kind) {
-    case 'U': return std::make_unique<tInstDataUnpack>(fields, id);
-    case 'D': return std::make_unique<tInstDataDir>(fields, id);
-    case 'I': return std::make_unique<tInstDataIni>(fields, id);
-    case 'B': return std::make_unique<tInstDataBatch>(fields, id);
-    case 'S': return std::make_unique<tInstDataStartMenu>(fields, id);
-    case 'O': return std::make_unique<tInstDataDesktopObject>(fields, id);
-    case 'L': return std::make_unique<tInstDataSymLinkObject>(fields, id);
-    case 'C': return std::make_unique<tInstDataCopy>(fields, id);
-    case 'P': return std::make_unique<tInstDataPatch>(fields, tNodeId(id), root);
+    case 'U': return Make<tInstDataUnpack>(fields, id);
+    case 'D': return Make<tInstDataDir>(fields, id);
+    case 'I': return Make<tInstDataIni>(fields, id);
+    case 'B': return Make<tInstDataBatch>(fields, id);
+    case 'S': return Make<tInstDataStartMenu>(fields, id);
+    case 'O': return Make<tInstDataDesktopObject>(fields, id);
+    case 'L': return Make<tInstDataSymLinkObject>(fields, id);
+    case 'C': return Make<tInstDataCopy>(fields, id);
+    case 'P': return Make<tInstDataPatch>(fields, tNodeId(id), root);
     default: return nullptr;
   }
 }
@@ -191,16 +196,15 @@ std::string InvalidLine(std::string_view line) {
   return "invalid line in install.dat: '" + EscapeControls(std::string(line)) + "'";
 }
 
-void ReadNodeLine(tTreeBuilder& tree, tInstDataRoot& root, std::string_view trimmed, std::string_view line) {
+tInstData* ReadNodeLine(tTreeBuilder& tree, tInstDataRoot& root, std::string_view trimmed, std::string_view line) {
   std::string_view rest = trimmed.substr(1);
-  std::size_t close = 0;
-  while (close < rest.size() && rest[close] != ']') ++close;  // a few characters: no library search
+  const auto close = static_cast<std::size_t>(FindChar(rest.data(), rest.data() + rest.size(), ']') - rest.data());
   std::string_view id = rest.substr(0, close);
   rest = close == rest.size() ? std::string_view() : rest.substr(close + 1);
   while (!rest.empty() && static_cast<unsigned char>(rest.front()) <= 32) rest.remove_prefix(1);
   if (id.empty() || rest.empty()) throw eInstDatError(InvalidLine(line));
   // A longer identifier would be cut and could land on a sibling's place unnoticed.
-  if (id.size() > kMaxIdLength) throw eInstDatError(InvalidLine(line) + "(Identifier longer than 10 characters.)");
+  if (id.size() > kMaxIdLength) throw eInstDatError(InvalidLine(line) + "(" + kIdTooLong + ")");
   tLineFields fields(rest);
   std::string_view kind = fields.NextView();
 
@@ -220,46 +224,65 @@ void ReadNodeLine(tTreeBuilder& tree, tInstDataRoot& root, std::string_view trim
   }
   if (!node) throw eInstDatError(InvalidLine(line));
   if (!TrimView(fields.Rest()).empty()) throw eInstDatError(InvalidLine(line));
+  tInstData* placed = node.get();
   tree.Add(std::move(node), group);
+  return placed;
 }
 
 }  // namespace
 
-std::unique_ptr<tInstDataRoot> ReadInstallDat(const std::string& path) {
+tInstDatReader::tInstDatReader(tInstDataRoot& root)
+    : Root(root), Tree(std::make_unique<tTreeBuilder>(root)), BaseKey(Platform().BaseDirKey()) {}
+
+tInstDatReader::~tInstDatReader() = default;
+
+tDatLine tInstDatReader::ReadLine(std::string_view line) {
+  // An editor's byte-order mark is not part of the first line.
+  if (First && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+  First = false;
+  line = line.substr(0, kMaxText);
+  // A NUL byte would cut every name made from the line short at the host's C calls.
+  if (line.find('\0') != std::string_view::npos) throw eInstDatError(InvalidLine(line));
+  std::string_view t = TrimView(line);
+  if (t.empty() || t[0] == ';') return dlSkipped;
+  // No header key starts with "[", so node lines, the bulk of the file, are told first.
+  if (t[0] == '[') {
+    LastNode_ = ReadNodeLine(*Tree, Root, t, line);
+    return dlNode;
+  }
+  if (HasKey(t, "PRODUCT=")) {
+    Root.Product = t.substr(8);
+    return dlProduct;
+  }
+  if (HasKey(t, "BASEUNX=") || HasKey(t, "BASEDIR=")) {
+    if (!HasKey(t, BaseKey.c_str())) return dlOtherBaseDir;
+    Root.BaseDir = t.substr(8);
+    return dlBaseDir;
+  }
+  if (HasKey(t, "INSTALLINI=")) {
+    Root.IniName = t.substr(11);
+    return dlIniName;
+  }
+  if (HasKey(t, "INSTALLHINT=")) {
+    Root.Hints.emplace_back(t.substr(12));
+    return dlHint;
+  }
+  throw eInstDatError(InvalidLine(line));
+}
+
+void ForEachDatLine(const std::string& path, const std::function<void(std::string_view line, int number)>& line) {
   tFilePtr file = Platform().OpenFile(path, "rb");
   if (!file) throw eIoError("Cannot open " + path + ": " + tPlatform::ErrorText(errno));
-  auto root = std::make_unique<tInstDataRoot>();
-  const std::string baseKey = Platform().BaseDirKey();
   tLineSource lines(::fileno(file.get()));
-  tTreeBuilder tree(*root);
-
-  std::string_view line;
-  bool first = true;
-  while (lines.Next(line)) {
-    // An editor's byte-order mark is not part of the first line.
-    if (first && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
-    first = false;
-    line = line.substr(0, kMaxText);
-    // A NUL byte would cut every name made from the line short at the host's C calls.
-    if (line.find('\0') != std::string_view::npos) throw eInstDatError(InvalidLine(line));
-    std::string_view t = TrimView(line);
-    if (t.empty() || t[0] == ';') continue;
-    // No header key starts with "[", so node lines, the bulk of the file, are told first.
-    if (t[0] == '[') {
-      ReadNodeLine(tree, *root, t, line);
-    } else if (HasKey(t, "PRODUCT=")) {
-      root->Product = t.substr(8);
-    } else if (HasKey(t, "BASEUNX=") || HasKey(t, "BASEDIR=")) {
-      if (HasKey(t, baseKey.c_str())) root->BaseDir = t.substr(8);
-    } else if (HasKey(t, "INSTALLINI=")) {
-      root->IniName = t.substr(11);
-    } else if (HasKey(t, "INSTALLHINT=")) {
-      root->Hints.emplace_back(t.substr(12));
-    } else {
-      throw eInstDatError(InvalidLine(line));
-    }
-  }
+  std::string_view text;
+  for (int number = 1; lines.Next(text); ++number) line(text, number);
   if (lines.Error) throw eIoError("Error reading " + path + ": " + tPlatform::ErrorText(lines.Error));
+}
+
+std::unique_ptr<tInstDataRoot> ReadInstallDat(const std::string& path) {
+  auto root = std::make_unique<tInstDataRoot>();
+  tInstDatReader reader(*root);
+  ForEachDatLine(path, [&](std::string_view line, int) { reader.ReadLine(line); });
   if (!root->Prune()) throw eInstDatError("Nothing to install.");
   return root;
 }

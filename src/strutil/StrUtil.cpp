@@ -133,6 +133,21 @@ bool SameText(const std::string& a, const std::string& b) {
 }
 
 bool ParseInt32(std::string_view text, int& value) {
+  // Up to nine plain digits, the usual case (sizes in install.dat), need no sign and cannot
+  // leave the range.
+  if (!text.empty() && text.size() <= 9) {
+    int v = 0;
+    std::size_t n = 0;
+    for (; n < text.size(); ++n) {
+      const unsigned digit = static_cast<unsigned char>(text[n]) - unsigned('0');
+      if (digit > 9) break;
+      v = v * 10 + static_cast<int>(digit);
+    }
+    if (n == text.size()) {
+      value = v;
+      return true;
+    }
+  }
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';

@@ -2,8 +2,11 @@
 // Short-text and file-name routines. Texts are bytes; positions are 1-based, 0 = not found.
 // File-name routines use the running personality's path separator.
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -56,6 +59,26 @@ inline std::string_view TrimView(std::string_view text) {
   return text.substr(b, e - b);
 }
 std::string TrimLeft(const std::string& text);
+
+// The top bit of every zero byte of `w` set, and no bit of a byte before the first zero
+// byte (bytes after it may show one): on a little-endian machine the lowest set bit tells
+// the first zero byte.
+constexpr uint64_t ZeroBytes(uint64_t w) { return (w - 0x0101010101010101u) & ~w & 0x8080808080808080u; }
+
+// The first `c` in [from, end), or end. Eight bytes a step where the machine allows; the
+// fields of install.dat lines are too short for a library call to pay.
+inline const char* FindChar(const char* from, const char* end, char c) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t pattern = 0x0101010101010101u * static_cast<unsigned char>(c);
+    for (; end - from >= 8; from += 8) {
+      uint64_t w;
+      std::memcpy(&w, from, sizeof w);
+      if (const uint64_t hit = ZeroBytes(w ^ pattern)) return from + std::countr_zero(hit) / 8;
+    }
+  }
+  while (from != end && *from != c) ++from;
+  return from;
+}
 // ASCII letters only.
 inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 inline char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }

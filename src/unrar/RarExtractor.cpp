@@ -88,6 +88,8 @@ void tRarExtractor::ShowProgress(uint8_t) {}
 void tRarExtractor::ShowFile(const std::string& path) { Notifier_->ShowName(path); }
 std::string tRarExtractor::MapOutputName(const std::string& path) { return path; }
 void tRarExtractor::DirCreated(const std::string&) {}
+void tRarExtractor::EntryFound(const std::string&, uint64_t, bool) {}
+void tRarExtractor::FailureFound(const tRarFailure&) {}
 
 std::string tRarExtractor::NextVolumeName(const std::string& arcName) {
   auto dot = arcName.find_last_of('.');
@@ -117,9 +119,10 @@ std::string tRarExtractor::NextVolumeName(const std::string& arcName) {
 // ------------------------------------------------------------------------------ failures
 
 void tRarExtractor::Remember(const std::string& reason) {
-  if (!Failure_.Reason.empty()) return;
-  Failure_.Entry = !InEntry_ ? ArcName_ : OutName_.empty() ? Header_.Name : OutName_;
-  Failure_.Reason = reason;
+  tRarFailure failure{!InEntry_ ? ArcName_ : OutName_.empty() ? Header_.Name : OutName_, reason};
+  // Once the walk is ending, what fails is a consequence of what ended it.
+  if (Error_ == eOK) FailureFound(failure);
+  if (Failure_.Reason.empty()) Failure_ = std::move(failure);
 }
 
 void tRarExtractor::EntryFailed(const std::string& reason, UnRARCode code) {
@@ -280,6 +283,13 @@ void tRarExtractor::DecodeProgress() {
 
 // ------------------------------------------------------------------------------ the walk
 
+UnRARCode tRarExtractor::Test() {
+  TestOnly_ = true;
+  UnRARCode result = Extract(std::string(), true);
+  TestOnly_ = false;
+  return result;
+}
+
 UnRARCode tRarExtractor::Extract(const std::string& destDir, bool withPaths) {
   Error_ = eOK;
   Failure_ = tRarFailure();
@@ -323,6 +333,7 @@ void tRarExtractor::ExtractEntry(const std::string& destDir, bool withPaths) {
   } else if (fromPrevious) {
     SeekTo(NextBlockPos_);  // the rest of an entry that began in a volume not extracted
   } else {
+    EntryFound(Header_.Name, Header_.UnpackedSize, IsDirectory(Header_));
     switch (Decide(destDir, withPaths)) {
       case plSkip:
         SeekTo(NextBlockPos_);
@@ -370,7 +381,7 @@ tRarExtractor::tPlan tRarExtractor::Decide(const std::string& destDir, bool with
   const bool directory = IsDirectory(h);
   OutName_ = MapOutputName(destDir + stored + (directory ? std::string(1, sep) : std::string()));
   std::string nameProblem = NameProblem(stored, sep);
-  if (nameProblem.empty() && !PlaceOutput(destDir)) nameProblem = "output name leaves the destination";
+  if (nameProblem.empty() && !TestOnly_ && !PlaceOutput(destDir)) nameProblem = "output name leaves the destination";
   const bool encrypted = (h.Flags & rar::kFileEncrypted) != 0;
   if (!nameProblem.empty()) {
     EntryFailed(nameProblem);
@@ -380,8 +391,8 @@ tRarExtractor::tPlan tRarExtractor::Decide(const std::string& destDir, bool with
     EntryFailed("encrypted", Solid_ ? eEmpty : eOK);
   }
   const bool extract = nameProblem.empty() && h.UnpackVersion == rar::kUnpackVersion15 && !encrypted;
-  if (directory) return withPaths && nameProblem.empty() ? plDirectory : plSkip;
-  if (extract) return plWrite;
+  if (directory) return withPaths && nameProblem.empty() && !TestOnly_ ? plDirectory : plSkip;
+  if (extract) return TestOnly_ ? plTest : plWrite;
   // An entry not extracted is still decoded in a solid archive: later entries build on it.
   return Solid_ && Error_ == eOK ? plTest : plSkip;
 }
@@ -427,6 +438,9 @@ bool tRarExtractor::Transfer() {
   if (h.Method != rar::kMethodStored) {
     bool ok = Decoder_->DecodeEntry(*this, h.UnpackedSize, SolidStarted_) >= 0;
     if (Solid_) SolidStarted_ = true;
+    // The decoder tells its progress every few hundred symbols: a small entry would
+    // otherwise leave the bar where the previous file left it.
+    if (ok) DecodeProgress();
     return ok;
   }
   if (!CopyBuffer_) CopyBuffer_ = std::make_unique_for_overwrite<uint8_t[]>(kCopyPiece);

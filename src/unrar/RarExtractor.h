@@ -60,6 +60,9 @@ class tRarExtractor : public tRar15Io {
 
   // Extracts every entry below destDir, which must end with the path separator.
   UnRARCode Extract(const std::string& destDir, bool withPaths);
+  // Walks every block and entry as Extract does, with the same checks (names, versions,
+  // every entry's data and CRC), but creates and writes nothing.
+  UnRARCode Test();
 
   // Reads the current entry's packed data, across volumes; 0 at its end, -1 when the
   // archive ends early.
@@ -72,6 +75,12 @@ class tRarExtractor : public tRar15Io {
   virtual void ShowFile(const std::string& path);
   virtual std::string MapOutputName(const std::string& path);
   virtual void DirCreated(const std::string& path);
+  // Every entry the walk meets (not the rest of one begun in an earlier volume): its stored
+  // name (separators the platform's, upper case) and unpacked size.
+  virtual void EntryFound(const std::string& name, uint64_t size, bool directory);
+  // Every failure of the walk as it happens, but none of those that follow from the one that
+  // ended it; FirstFailure keeps the first.
+  virtual void FailureFound(const tRarFailure& failure);
 
   // Asked when the next volume cannot be opened; true to try again.
   std::function<bool(const std::string& arcName)> NextVolumeHook;
@@ -136,6 +145,7 @@ class tRarExtractor : public tRar15Io {
   std::unique_ptr<tSafeTree> Tree_;  // the destination
   tNewFile Output_;
   bool SkipWrite_ = false;
+  bool TestOnly_ = false;
   bool Solid_ = false;
   bool Volume_ = false;
   bool SolidStarted_ = false;

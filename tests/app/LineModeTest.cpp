@@ -256,6 +256,9 @@ TEST(Options, CommandLines) {
       {{"--answers", "a.ini", "--record", "r.ini"},
        "--record writes the answers given in the wizard; with --answers they are in the file"},
       {{"--text", "--dry-run", "--record", "r.ini"}, "a dry run writes nothing, so it records nothing"},
+      {{"--check"}, ""},
+      {{"--check", "extra"}, "unknown argument 'extra'"},
+      {{"--check", "--text"}, "--check takes no other argument"},
   };
   for (const auto& c : cases) {
     std::vector<const char*> argv = {"install"};

@@ -87,7 +87,7 @@ TEST(Progress, StepsCountedBeforeTheRunAreTheStepsItSends) {
   EXPECT_EQ(CountRunSteps(*root), counted.Steps);
   EXPECT_NE(root->CountItems(kAllStates), counted.Steps) << "the tree's item count is not the run's";
 
-  // Stored entries tell their progress by bytes, ending with the whole file.
+  // Every entry, stored or compressed, tells its progress by bytes, ending with the whole file.
   ASSERT_FALSE(counted.Files.empty());
   for (const auto& file : counted.Files) {
     ASSERT_FALSE(file.empty());

@@ -234,7 +234,7 @@ scenario_dryrun() {
   has "$WORK/out" "[AG] Symbolic link $TARGET/qx to $TARGET/bin/qx"
   has "$WORK/out" "[BC] Unpack upd211.rar and apply fix1.upd in $TARGET/src/rtl/"
   has "$WORK/out" "Write $TARGET/FileList.txt and $TARGET/qxinst.log"
-  has "$WORK/out" "Space required: 3852 KiB; available: "
+  has "$WORK/out" "Space required: 62 KiB; available: "
   lacks "$WORK/out" "Installation started"
   [ "$(snapshot "$P" "$WORK/space" "$C")" = "$before" ] || fail "the dry run changed the disk"
   # The run order: directories before what goes into them, the update after the sources.
@@ -268,7 +268,7 @@ scenario_dryrun() {
   status 0
   has "$WORK/out" 'Create the installation directory C:\Orvane21'
   has "$WORK/out" '[AH] Start Menu shortcut "Orvane Compiler" to C:\ORVANE21\bin\qx.cmd'
-  grep -qE '^Space required: 3812 KiB; available: [0-9]+ KiB$' "$WORK/out" || fail "install32: no free space line"
+  grep -qE '^Space required: 54 KiB; available: [0-9]+ KiB$' "$WORK/out" || fail "install32: no free space line"
   [ "$(snapshot "$P" "$WORK/space" "$C")" = "$before" ] || fail "the install32 dry run changed the disk"
 }
 
@@ -324,7 +324,7 @@ scenario_linemode() {
   product
   feed '\n\n\n3\n\n\ndocsrc\n\n' install32 --text
   status 0 "install32 line mode"
-  has "$WORK/out" "Select drive to install to (required: 3.7 MiB)"
+  has "$WORK/out" "Select drive to install to (required: 0.1 MiB)"
   has "$WORK/out" "Create directories"
   has "$WORK/out" "Name case [1]: 3"
   has "$WORK/out" 'QX21 base directory (without driveletter) [\ORVANE21]: '

@@ -18,14 +18,17 @@ struct tPiece {
 
 }  // namespace
 
-// Pieces of every size, one larger than a whole block among them, released in a shuffled
-// order while new ones are taken: none overlaps another or loses its content.
+// Pieces of every size and alignment (texts take any, nodes 8, the default that of
+// std::max_align_t), one larger than a whole block among them, released in a shuffled order
+// while new ones are taken: none overlaps another or loses its content.
 TEST(NodeArena, PiecesKeepTheirContentWhateverIsReleasedAroundThem) {
   std::mt19937 rng(7);
   std::vector<tPiece> live;
   auto take = [&](std::size_t size) {
-    auto* memory = static_cast<unsigned char*>(nodearena::Allocate(size));
-    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(memory) % alignof(std::max_align_t), 0u);
+    const std::size_t align = std::size_t(1) << (rng() % 5);  // 1 to 16
+    auto* memory = static_cast<unsigned char*>(align == 16 ? nodearena::Allocate(size)
+                                                           : nodearena::Allocate(size, align));
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(memory) % std::max<std::size_t>(align, 8), 0u) << "aligned to " << align;
     auto fill = static_cast<unsigned char>(rng());
     std::memset(memory, fill, size);
     live.push_back({memory, size, fill});

@@ -5,6 +5,7 @@
 
 #include "installtree/InstDataCopy.h"
 #include "installtree/RunTestSupport.h"
+#include "installtree/SampleProductSupport.h"
 #include "platform/ShortcutLibrary.h"
 
 using testutil::ReadFile;
@@ -12,9 +13,6 @@ namespace fs = testutil::fs;
 
 namespace {
 
-const fs::path kProduct = INSTALLER_SOURCE_DIR "/demo/product";
-const fs::path kArchives = INSTALLER_BINARY_DIR "/demo";
-const fs::path kTool = INSTALLER_BINARY_DIR "/tools/patchd/patchd.exe";
 const fs::path kLibrary = INSTALLER_BINARY_DIR "/tools/lnkhelp/lnkhelp.dll";
 
 // The sample product copied into a scratch directory, as the README's run command does.
@@ -22,14 +20,7 @@ class SampleProduct : public tRunFixture {
  protected:
   void SetUp() override {
     tRunFixture::SetUp();
-    if (!fs::exists(kArchives / "compiler.rar") || !fs::exists(kTool)) GTEST_SKIP() << "the sample product is not built";
-    fs::copy(kProduct, Tmp.Path, fs::copy_options::recursive);
-    for (const auto& e : fs::directory_iterator(kArchives))
-      if (e.path().extension() == ".rar") fs::copy_file(e.path(), Tmp.Path / e.path().filename());
-    fs::copy_file(kTool, Tmp.Path / "patchd.exe");
-    std::string dat = ReadFile(Tmp / "install.dat");
-    for (std::size_t at; (at = dat.find("/opt/orvane21")) != std::string::npos;) dat.replace(at, 13, Target);
-    testutil::WriteFile(Tmp / "install.dat", dat);
+    if (!sampleproduct::CopyTo(Tmp.Path, Target)) GTEST_SKIP() << "the sample product is not built";
   }
   // Everything selected, documentation from the product's own directory.
   void SelectEverything() {

@@ -62,11 +62,39 @@ TEST(StrUtil, ParseInt32AcceptsOnlyWholeDecimalNumbers) {
                                           {"12abc", false, 0},
                                           {"", false, 0},
                                           {"-", false, 0},
-                                          {"1 2", false, 0}}) {
+                                          {"1 2", false, 0},
+                                          {"0", true, 0},
+                                          {"007", true, 7},
+                                          {"999999999", true, 999999999},
+                                          {"1000000000", true, 1000000000},
+                                          {"12:", false, 0},
+                                          {"/1", false, 0}}) {
     int v = 0;
     EXPECT_EQ(ParseInt32(c.text, v), c.ok) << "text: " << c.text;
     if (c.ok) {
       EXPECT_EQ(v, c.value) << "text: " << c.text;
+    }
+  }
+}
+
+// The sought byte at every position of texts up to three words long, alone or twice, among
+// neighbours one above and one below it and bytes with the top bit set; and texts without it.
+TEST(StrUtil, FindCharFindsTheFirstOccurrenceAtEveryPosition) {
+  for (char c : {'@', ']', '\x01', '\x80', '\xFF'}) {
+    for (std::size_t n = 0; n <= 24; ++n) {
+      std::string text(n, ' ');
+      for (std::size_t i = 0; i < n; ++i)
+        text[i] = static_cast<char>(i % 3 == 0 ? c + 1 : i % 3 == 1 ? c - 1 : 0x80 + i);
+      for (std::size_t i = 0; i < n; ++i) text[i] = text[i] == c ? 'x' : text[i];
+      const char* begin = text.data();
+      EXPECT_EQ(FindChar(begin, begin + n, c), begin + n) << n << " bytes without " << int(c);
+      for (std::size_t at = 0; at < n; ++at) {
+        std::string with = text;
+        with[at] = c;
+        if (at + 3 < n) with[at + 3] = c;
+        EXPECT_EQ(FindChar(with.data(), with.data() + n, c), with.data() + at) << n << " bytes, at " << at;
+        EXPECT_EQ(FindChar(with.data(), with.data() + at, c), with.data() + at) << "the end bounds the search";
+      }
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "testutil/TestUtil.h"
 #include "unrar/ExtractTestSupport.h"
 #include "unrar/Rar15TestSupport.h"
+#include "tools/PackTestSupport.h"
 
 using extracttest::Dir;
 using extracttest::File;
@@ -295,6 +296,71 @@ TEST(RarExtractor, SolidStoredArchivesExtract) {
   EXPECT_EQ(x.EntriesProcessed(), 3) << "a skipped entry of a solid archive is still read through";
   EXPECT_EQ(x.EntriesWritten(), 2);
   EXPECT_EQ(x.EntriesInError(), 1);
+}
+
+// Records what a test walk reports.
+class tTestingExtractor : public tRarExtractor {
+ public:
+  using tRarExtractor::tRarExtractor;
+  void EntryFound(const std::string& name, uint64_t size, bool directory) override {
+    Entries.push_back(name + (directory ? "/" : "") + " " + std::to_string(size));
+  }
+  void FailureFound(const tRarFailure& failure) override { Failures.push_back(failure.Text()); }
+  std::vector<std::string> Entries;
+  std::vector<std::string> Failures;
+};
+
+TEST(RarExtractorTestMode, ChecksEveryEntryAndWritesNothing) {
+  tTempDir tmp;
+  testutil::tChangeDir cd(tmp.Path);
+  const std::string text = packtest::TextLike(20000, 7);
+  tRarEntryLayout packed = File("doc\\text.txt", text);
+  packed.Compress = true;
+  tRarEntryLayout packedBad = File("bad.txt", text);
+  packedBad.Compress = true;
+  packedBad.CrcOverride = 1;
+  tRarEntryLayout v20 = File("v20.txt", "old");
+  v20.UnpackVersion = 20;
+  tRarEntryLayout secret = File("secret.txt", "s");
+  secret.ExtraFlags = rar::kFileEncrypted;
+  std::string arc = Make(tmp, "t.rar", {Dir("doc"), packed, packedBad, v20, secret, File("..\\up.txt", "u"),
+                                        Dir("\\root"), File("good.txt", "good")});
+  const auto before = Tree(tmp.Path);
+  tTestingExtractor x(arc);
+  EXPECT_EQ(x.Test(), eOK);
+  EXPECT_EQ(Tree(tmp.Path), before) << "nothing made, nothing written";
+  EXPECT_EQ(x.Entries, (std::vector<std::string>{"DOC/ 0", "DOC/TEXT.TXT 20000", "BAD.TXT 20000", "V20.TXT 3",
+                                                 "SECRET.TXT 1", "../UP.TXT 1", "/ROOT/ 0", "GOOD.TXT 4"}));
+  EXPECT_EQ(x.Failures, (std::vector<std::string>{"'BAD.TXT': CRC mismatch: the data is damaged",
+                                                  "'V20.TXT': unsupported unpack version 20", "'SECRET.TXT': encrypted",
+                                                  "'../UP.TXT': name leaves the destination",
+                                                  "'/ROOT/': name leaves the destination"}));
+  EXPECT_EQ(x.EntriesInError(), 5);
+  EXPECT_EQ(x.EntriesProcessed(), 3) << "the three good and damaged files were decoded";
+  EXPECT_EQ(x.EntriesWritten(), 0);
+  EXPECT_EQ(x.FirstFailure().Text(), x.Failures.front());
+}
+
+TEST(RarExtractorTestMode, WalksVolumesAndReportsABrokenWalkOnce) {
+  tTempDir tmp;
+  std::string big = packtest::TextLike(6000, 3);
+  tRarArchiveLayout layout;
+  layout.Entries = {File("first.txt", "one"), File("big.txt", big), File("last.txt", "end")};
+  layout.VolumeSize = 1500;
+  std::string arc = Make(tmp, "multi.rar", layout);
+  {
+    tTestingExtractor x(arc);
+    EXPECT_EQ(x.Test(), eOK);
+    EXPECT_EQ(x.Entries, (std::vector<std::string>{"FIRST.TXT 3", "BIG.TXT 6000", "LAST.TXT 3"}));
+    EXPECT_EQ(x.Failures, std::vector<std::string>{});
+  }
+  std::string volume = ReadFile(tmp / "multi.r01");
+  WriteFile(tmp / "multi.r01", volume.substr(0, volume.size() - 100));
+  tTestingExtractor x(arc);
+  EXPECT_NE(x.Test(), eOK);
+  ASSERT_EQ(x.Failures.size(), 1u) << testing::PrintToString(x.Failures);
+  EXPECT_EQ(x.Failures[0], x.FirstFailure().Text());
+  EXPECT_EQ(fs::exists(tmp.Path / "FIRST.TXT"), false);
 }
 
 // ------------------------------------------------------------------ real archives
