@@ -10,7 +10,9 @@
 void tInstDataIni::Plan(std::vector<std::string>& lines) const {
   AddPlanLine(lines, [this] {
     RequireBelow(Arg1);
-    return "Set " + Arg2 + " in " + RequireInside(CurrentRoot()->InstallDir() + Arg1);
+    // Spelled as the run will have made it, so that a directory not made yet is not taken
+    // for one elsewhere.
+    return "Set " + Arg2 + " in " + RequireInside(ApplyNameCase(CurrentRoot()->InstallDir() + Arg1));
   });
 }
 

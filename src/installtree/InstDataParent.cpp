@@ -55,7 +55,18 @@ tSelectState tInstDataParent::GetState() const {
   int n = CountItems(kSelectable);
   if (n == 0) return CacheState(RawState());
   int m = CountTagged(kSelectable);
+  if (m == 0 && CarriesOwnActions()) return CacheState(ssPart);
   return CacheState(m == 0 ? ssNo : m == n ? ssYes : ssPart);
+}
+
+bool tInstDataParent::CarriesOwnActions() const {
+  // A mandatory or hidden group's own mandatory and hidden content is installed whenever its
+  // parent is installed at all, even with every optional part inside it cleared: clearing the
+  // examples must not drop the compiler they sit beside. Directly below the root that is
+  // always; deeper, while the parent is on or partly on.
+  if (RawState() != ssMandatory && RawState() != ssHidden) return false;
+  if (Mandatory.empty() && Hidden.empty()) return false;
+  return Parent && (!Parent->Parent || Parent->GetState() != ssNo);
 }
 
 void tInstDataParent::SetState(tSelectState s) {

@@ -42,6 +42,8 @@ class tInstDataParent : public tInstData {
   tInstDataParent() = default;  // the root
 
  private:
+  // True when the group must not read as off although nothing selectable in it is ticked.
+  bool CarriesOwnActions() const;
   // The effective state is remembered until the tree next changes, which keeps counting
   // linear in the size of the tree.
   bool StateCached(tSelectState& s) const;

@@ -270,6 +270,21 @@ scenario_dryrun() {
   has "$WORK/out" '[AH] Start Menu shortcut "Orvane Compiler" to C:\ORVANE21\bin\qx.cmd'
   grep -qE '^Space required: 54 KiB; available: [0-9]+ KiB$' "$WORK/out" || fail "install32: no free space line"
   [ "$(snapshot "$P" "$WORK/space" "$C")" = "$before" ] || fail "the install32 dry run changed the disk"
+
+  # In lower case the settings file is spelled as the directories will be made, so a
+  # directory not made yet is not taken for a link out of the installation directory.
+  answers '[Install]' 'Type=free' 'NameCase=lower' '[Parameters]' 'CA=docsrc'
+  run install32 --answers "$WORK/answers.ini" --dry-run
+  status 0
+  has "$WORK/out" "[AC] Set [paths]root in "
+  lacks "$WORK/out" "symbolic link"
+
+  # Clearing the examples keeps the compiler they sit beside.
+  answers '[Install]' 'Type=custom' '[Components]' 'AI=no' '[Parameters]' 'CA=docsrc'
+  run install --answers "$WORK/answers.ini" --dry-run
+  status 0
+  has "$WORK/out" "[AB] Unpack compiler.rar into $TARGET/"
+  lacks "$WORK/out" "[AIA]"
 }
 
 scenario_linemode() {

@@ -28,7 +28,9 @@ TEST(NodeArena, PiecesKeepTheirContentWhateverIsReleasedAroundThem) {
     const std::size_t align = std::size_t(1) << (rng() % 5);  // 1 to 16
     auto* memory = static_cast<unsigned char*>(align == 16 ? nodearena::Allocate(size)
                                                            : nodearena::Allocate(size, align));
-    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(memory) % std::max<std::size_t>(align, 8), 0u) << "aligned to " << align;
+    // The default is the platform's widest alignment: 16 on x86-64, 8 on some 32-bit hosts.
+    const std::size_t want = align == 16 ? alignof(std::max_align_t) : std::max<std::size_t>(align, 8);
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(memory) % want, 0u) << "aligned to " << align;
     auto fill = static_cast<unsigned char>(rng());
     std::memset(memory, fill, size);
     live.push_back({memory, size, fill});

@@ -166,3 +166,40 @@ TEST(Selection, DeepTreesCountInLinearTime) {
   EXPECT_EQ(z.CountTagged(kVisible), 4000);
   EXPECT_EQ(root->SizeKiB(), 4001);
 }
+
+// A mandatory group's own actions are installed whatever is cleared inside it: clearing the
+// examples beside the compiler must not drop the compiler, also when the tree as a whole is
+// only partly on or off. Its row then shows "?". Deeper down, a mandatory group goes off
+// with a parent that is off.
+TEST(Selection, AMandatoryGroupKeepsItsOwnActionsWhenItsOptionalPartsAreCleared) {
+  struct tCase {
+    std::vector<std::string> cleared;
+    std::string states;  // A AA AIA B BM BMA
+    int32_t size;
+  };
+  const std::vector<tCase> cases = {
+      {{}, "XXXXXX", 36},
+      {{"AIA"}, "XX XXX", 28},
+      {{"AIA", "BB"}, "?X ?XX", 26},
+      {{"AIA", "BA", "BB"}, "?X  XX", 22},
+      {{"BB"}, "XXX?XX", 34},
+      {{"BMB"}, "XXXXXX", 35},
+      {{"BB", "BMB"}, "XXX??X", 33},
+      {{"BA", "BB", "BMB"}, "XXX   ", 24},
+  };
+  for (const auto& c : cases) {
+    auto root = TreeFrom(
+        "[A]@M@Compiler\n[AA]D@M@Programs@16@@bin\n[AI]@P@Examples\n[AIA]D@P@Example programs@8@@ex\n"
+        "[B]@P@Runtime\n[BA]D@P@Library@4@@lib\n[BB]D@P@Sources@2@@src\n"
+        "[BM]@M@Runtime core\n[BMA]D@M@Core files@5@@core\n[BMB]D@P@Core extras@1@@extra\n");
+    std::string label;
+    for (const auto& id : c.cleared) {
+      Node(*root, id)->SetState(ssNo);
+      label += id + " ";
+    }
+    std::string states;
+    for (const char* id : {"A", "AA", "AIA", "B", "BM", "BMA"}) states += TagStateChar(Node(*root, id)->GetState());
+    EXPECT_EQ(states, c.states) << "cleared: " << label;
+    EXPECT_EQ(root->SizeKiB(), c.size) << "cleared: " << label;
+  }
+}
