@@ -18,7 +18,9 @@ std::string MoveToBackup(const std::string& file) {
   std::string backup = ChangeFileExt(file, ".ORG");
   if (Platform().RenameFile(file, backup)) return backup;
   for (int n = 1; n <= kMaxBackupNumber && errno == EEXIST; ++n) {
-    backup = ChangeFileExt(file, "." + std::to_string(n));
+    std::string ext = ".";  // appended, not "." + ...: GCC 12 warns falsely on the latter
+    ext += std::to_string(n);
+    backup = ChangeFileExt(file, ext);
     if (Platform().RenameFile(file, backup)) return backup;
   }
   return std::string();

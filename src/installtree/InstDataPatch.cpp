@@ -25,7 +25,9 @@ const std::string kRefused = "Unable to Update the following files:";
 tInstDataPatch::tInstDataPatch(tLineFields& fields, const tNodeId& id, tInstDataRoot& root)
     : tInstDataCopy(fields, id) {
   Archive = Arg1;
-  Arg1 = LimitText("|" + ForceExtension(Archive, "TXT"));
+  std::string list = "|";  // appended, not "|" + ...: GCC 12 warns falsely on the latter
+  list += ForceExtension(Archive, "TXT");
+  Arg1 = LimitText(list);
   std::string valueKey = fields.Next();
   auto hash = valueKey.find('#');
   if (hash == std::string::npos) {

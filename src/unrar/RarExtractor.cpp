@@ -73,7 +73,11 @@ bool SameEnginePath(const std::string& a, const std::string& b) {
 
 std::string tRarFailure::Text() const {
   if (Reason.empty()) return std::string();
-  return "'" + EscapeControls(Entry) + "': " + EscapeControls(Reason);
+  std::string text = "'";  // appended, not "'" + ...: GCC 12 warns falsely on the latter
+  text += EscapeControls(Entry);
+  text += "': ";
+  text += EscapeControls(Reason);
+  return text;
 }
 
 tRarExtractor::tRarExtractor(const std::string& arcName, std::unique_ptr<tRarNotifier> notifier)
