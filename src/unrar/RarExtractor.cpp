@@ -372,7 +372,7 @@ bool tRarExtractor::PlaceOutput(const std::string& destDir) {
   while (cut > 0 && !IsSeparator(OutName_[cut - 1])) --cut;
   std::string root = OutName_.substr(0, cut);
   if (!SameEnginePath(root, destDir.substr(0, cut))) return false;
-  if (root.empty()) root = ".";
+  if (root.empty()) root.push_back('.');  // not = ".": GCC 12 warns falsely on that here
   RelName_ = OutName_.substr(cut);
   if (!Tree_ || Tree_->Root() != root) Tree_ = std::make_unique<tSafeTree>(root);
   return true;
