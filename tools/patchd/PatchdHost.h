@@ -10,8 +10,16 @@ namespace patchd {
 
 // The absolute name `path` finally stands for, links resolved; empty when it does not.
 std::string RealPath(const std::string& path);
-// False when a link along `target` (below `root`, a RealPath) leads out of `root` or nowhere.
+// False when a link along `target` (below `root`, a RealPath) leads out of `root` or nowhere
+// (main.cpp: the same walk on every host).
 bool StaysInside(const std::string& root, const std::string& target);
+// What stands at `path`, links not followed.
+enum class tEntry { eMissing, eLink, eOther };
+tEntry EntryAt(const std::string& path);
+// `path` is `root` or lies below it (both RealPaths).
+bool Below(const std::string& path, const std::string& root);
+// The separator RealPath answers with.
+extern const char kPathSep;
 // Something, a link included, stands at `path`.
 bool Exists(const std::string& path);
 // Each true on success; false with errno set.

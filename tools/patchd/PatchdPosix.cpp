@@ -18,12 +18,6 @@ extern char** environ;
 
 namespace {
 
-bool Below(const std::string& path, const std::string& root) {
-  if (root == "/") return true;
-  return path == root || (path.compare(0, root.size(), root) == 0 && path.size() > root.size() &&
-                          path[root.size()] == '/');
-}
-
 mode_t CreationMask() {
   mode_t old = ::umask(0);
   ::umask(old);
@@ -48,23 +42,18 @@ std::string RealPath(const std::string& path) {
   return real ? std::string(real.get()) : std::string();
 }
 
-bool StaysInside(const std::string& root, const std::string& target) {
-  std::string cur = root;
-  std::size_t start = 0;
-  while (start <= target.size()) {
-    std::size_t slash = target.find('/', start);
-    std::string part = target.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    start = slash == std::string::npos ? target.size() + 1 : slash + 1;
-    std::string next = cur + "/" + part;
-    struct stat st;
-    if (::lstat(next.c_str(), &st) != 0) return true;  // the rest is created below `cur`
-    if (S_ISLNK(st.st_mode)) {
-      next = RealPath(next);
-      if (next.empty() || !Below(next, root)) return false;
-    }
-    cur = next;
-  }
-  return true;
+const char kPathSep = '/';
+
+bool Below(const std::string& path, const std::string& root) {
+  if (root == "/") return true;
+  return path == root || (path.compare(0, root.size(), root) == 0 && path.size() > root.size() &&
+                          path[root.size()] == '/');
+}
+
+tEntry EntryAt(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return tEntry::eMissing;
+  return S_ISLNK(st.st_mode) ? tEntry::eLink : tEntry::eOther;
 }
 
 bool Exists(const std::string& path) {

@@ -58,11 +58,6 @@ std::wstring Folded(std::wstring s) {
   return s;
 }
 
-bool Below(const std::string& path, const std::string& root) {
-  std::wstring p = Folded(Wide(path)), r = Folded(Wide(root));
-  return p == r || (p.compare(0, r.size(), r) == 0 && p.size() > r.size() && (r.back() == L'\\' || p[r.size()] == L'\\'));
-}
-
 // One argument as the C runtime of the program reads it back.
 std::wstring Quoted(const std::wstring& arg) {
   if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
@@ -171,23 +166,17 @@ std::string RealPath(const std::string& path) {
   return Narrow(real);
 }
 
-bool StaysInside(const std::string& root, const std::string& target) {
-  std::string cur = root;
-  std::size_t start = 0;
-  while (start <= target.size()) {
-    std::size_t slash = target.find('/', start);
-    std::string part = target.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    start = slash == std::string::npos ? target.size() + 1 : slash + 1;
-    std::string next = cur + "\\" + part;
-    DWORD attr = AttributesOf(next);
-    if (attr == INVALID_FILE_ATTRIBUTES) return true;  // the rest is created below `cur`
-    if (attr & FILE_ATTRIBUTE_REPARSE_POINT) {
-      next = RealPath(next);
-      if (next.empty() || !Below(next, root)) return false;
-    }
-    cur = next;
-  }
-  return true;
+const char kPathSep = '\\';
+
+bool Below(const std::string& path, const std::string& root) {
+  std::wstring p = Folded(Wide(path)), r = Folded(Wide(root));
+  return p == r || (p.compare(0, r.size(), r) == 0 && p.size() > r.size() && (r.back() == L'\\' || p[r.size()] == L'\\'));
+}
+
+tEntry EntryAt(const std::string& path) {
+  DWORD attr = AttributesOf(path);
+  if (attr == INVALID_FILE_ATTRIBUTES) return tEntry::eMissing;
+  return attr & FILE_ATTRIBUTE_REPARSE_POINT ? tEntry::eLink : tEntry::eOther;
 }
 
 bool Exists(const std::string& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }

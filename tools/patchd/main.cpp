@@ -361,6 +361,25 @@ int Refuse(const std::vector<std::string>& files, int exitCode = kExitRefused) {
 
 }  // namespace
 
+bool patchd::StaysInside(const std::string& root, const std::string& target) {
+  std::string cur = root;
+  std::size_t start = 0;
+  while (start <= target.size()) {
+    std::size_t slash = target.find('/', start);
+    std::string part = target.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    start = slash == std::string::npos ? target.size() + 1 : slash + 1;
+    std::string next = cur + kPathSep + part;
+    tEntry entry = EntryAt(next);
+    if (entry == tEntry::eMissing) return true;  // the rest is created below `cur`
+    if (entry == tEntry::eLink) {
+      next = RealPath(next);
+      if (next.empty() || !Below(next, root)) return false;
+    }
+    cur = next;
+  }
+  return true;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     Reason("expected exactly one argument, the update file name; usage: patchd.exe UPDATEFILE");
